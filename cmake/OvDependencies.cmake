@@ -1,0 +1,17 @@
+# Libraries from Debian's packages; scripts/install-deps.sh installs them.
+find_package(Threads REQUIRED)
+find_package(GTest CONFIG REQUIRED)
+find_package(benchmark CONFIG REQUIRED)
+
+# FindJNI does not look in Debian's versioned JDK folders when default-java is absent: derive the
+# JDK from the javac found on the path.
+find_package(Java 17 REQUIRED COMPONENTS Development)
+if(NOT JAVA_HOME AND NOT DEFINED ENV{JAVA_HOME})
+  file(REAL_PATH "${Java_JAVAC_EXECUTABLE}" _ov_javac)
+  get_filename_component(JAVA_HOME "${_ov_javac}/../.." ABSOLUTE)
+endif()
+find_package(JNI REQUIRED COMPONENTS JVM)
+include(UseJava)
+
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)

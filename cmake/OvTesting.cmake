@@ -1,0 +1,18 @@
+include(CTest)
+include(GoogleTest)
+
+# ov_add_gtest(<name> SOURCES ... [LIBS ...] [ENV ...]): a GoogleTest binary whose every test
+# case is a ctest entry of its own, so each case runs in a fresh process (much state here is
+# process-wide by design: one session, one substrate, one interpreter, one JVM).
+function(ov_add_gtest name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main ${T_LIBS})
+  set_target_properties(${name} PROPERTIES BUILD_RPATH "${OV_OUTPUT_DIR}")
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${T_ENV}")
+endfunction()

@@ -1,0 +1,17 @@
+/* Compile-time layout checks usable from C11 and C++. */
+#ifndef OV_RENPY_LAYOUT_ASSERT_H
+#define OV_RENPY_LAYOUT_ASSERT_H
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+#define OV_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
+#else
+#define OV_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
+#endif
+
+#define OV_ASSERT_SIZE(type, bytes) OV_STATIC_ASSERT(sizeof(type) == (bytes), #type " size")
+#define OV_ASSERT_OFFSET(type, field, off) \
+  OV_STATIC_ASSERT(offsetof(type, field) == (off), #type "." #field " offset")
+
+#endif
