@@ -1,0 +1,70 @@
+#include "queues/engine_wake.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "queues/engine_queues.h"
+#include "session/session_slots.h"
+
+namespace ov_bridge {
+namespace {
+
+// True from scheduling a pending call until it starts running; at most one is scheduled.
+std::atomic<bool> g_pendingCallScheduled{false};
+
+constexpr Uint32 kFirstUserEvent = 0x8000;
+
+void schedulePendingCall(const Session &session) {
+  const std::shared_ptr<LoadedSubstrate> substrate = std::atomic_load(&session.substrate);
+  if (substrate == nullptr) return;
+  auto postPendingCall = substrate->initRecord.post_pending_call;
+  if (postPendingCall == nullptr || g_pendingCallScheduled.exchange(true)) return;
+  // Refused (the interpreter cannot take pending calls yet): a later wake tries again.
+  if (postPendingCall(drainFromPendingCall, nullptr) != 0) {
+    g_pendingCallScheduled.store(false);
+  }
+}
+
+int pushSdl2UserEvent() {
+  SDL_Event event;
+  SDL_zero(event);
+  event.type = kFirstUserEvent;
+  return SDL_PushEvent(&event);
+}
+
+}  // namespace
+
+int wakeEngineThread() {
+  std::shared_ptr<Session> session = currentSession();
+  if (session == nullptr) return pushSdl2UserEvent();
+  schedulePendingCall(*session);
+
+  const OVRenPySDL3HostOps *ops = session->sdl3HostOps.load();
+  if (ops != nullptr && ops->wake != nullptr) {
+    ops->wake();
+    return 0;
+  }
+  if (session->sdl1Bound.load()) {
+    void (*wakeVideo)(void) = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(session->mediaMutex);
+      wakeVideo = session->sdl1WakeVideo;
+    }
+    if (wakeVideo != nullptr) {
+      wakeVideo();
+      return 0;
+    }
+  }
+  return pushSdl2UserEvent();
+}
+
+int drainFromPendingCall(void *) {
+  g_pendingCallScheduled.store(false);
+  ov_renpy_android_drain_main_tasks();
+  return 0;
+}
+
+}  // namespace ov_bridge
