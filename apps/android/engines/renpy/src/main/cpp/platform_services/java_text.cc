@@ -3,31 +3,12 @@
 #include <limits>
 #include <utility>
 
+#include "jni_support/local_ref.h"
 #include "session/java_utf8.h"
 
 namespace platform_services {
-namespace {
 
-// Holds one local reference and deletes it on every path.
-class LocalRef {
- public:
-  LocalRef(JNIEnv *env, jobject ref) : env_(env), ref_(ref) {}
-  ~LocalRef() {
-    if (ref_ != nullptr) {
-      env_->DeleteLocalRef(ref_);
-    }
-  }
-  LocalRef(const LocalRef &) = delete;
-  LocalRef &operator=(const LocalRef &) = delete;
-
-  jobject get() const { return ref_; }
-
- private:
-  JNIEnv *env_;
-  jobject ref_;
-};
-
-}  // namespace
+using ov_bridge::LocalRef;
 
 jstring newJavaUtf8String(JNIEnv *env, const char *bytes, size_t length) {
   if (env == nullptr || (bytes == nullptr && length != 0) ||

@@ -3,25 +3,9 @@
 #include <cstring>
 #include <utility>
 
+#include "jni_support/local_ref.h"
+
 namespace ov_bridge {
-namespace {
-
-class LocalRef {
- public:
-  LocalRef(JNIEnv *env, jobject ref) : env_(env), ref_(ref) {}
-  ~LocalRef() {
-    if (ref_ != nullptr) env_->DeleteLocalRef(ref_);
-  }
-  LocalRef(const LocalRef &) = delete;
-  LocalRef &operator=(const LocalRef &) = delete;
-  jobject get() const { return ref_; }
-
- private:
-  JNIEnv *env_;
-  jobject ref_;
-};
-
-}  // namespace
 
 bool readJavaUtf8(JNIEnv *env, jstring string, size_t limit, std::string &out) {
   if (string == nullptr || env->ExceptionCheck()) return false;
