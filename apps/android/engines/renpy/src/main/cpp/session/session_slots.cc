@@ -53,6 +53,12 @@ std::shared_ptr<Session> lastSession() {
   return state.last;
 }
 
+std::shared_ptr<Session> currentOrLastSession() {
+  SessionSlots &state = slots();
+  std::lock_guard<std::mutex> lock(state.mutex);
+  return state.current != nullptr ? state.current : state.last;
+}
+
 bool publishPreparedSession(const std::shared_ptr<Session> &session) {
   SessionSlots &state = slots();
   std::unique_lock<std::mutex> lock(state.mutex);

@@ -31,6 +31,8 @@ SessionWaits &sessionWaits();
 // Copies of the slots' references (empty when the slot is empty).
 std::shared_ptr<Session> currentSession();
 std::shared_ptr<Session> lastSession();
+// The current Session, else the last one, under one hold of the session mutex.
+std::shared_ptr<Session> currentOrLastSession();
 
 // prepare's hand-over: waits until no uncompleted Session is current (at most the prepare wait),
 // then clears both slots, redirects the process output into the new Session's log root and

@@ -1,0 +1,24 @@
+// The status snapshot that NativeRenPy.snapshot answers: one JSON object, no white space.
+#ifndef OV_BRIDGE_SNAPSHOT_JSON_H
+#define OV_BRIDGE_SNAPSHOT_JSON_H
+
+#include <cstdint>
+#include <string>
+
+#include "session/session.h"
+
+namespace ov_bridge {
+
+// The answer when no Session exists.
+constexpr const char kNoSessionSnapshot[] = "{\"state\":0,\"completed\":false}";
+
+// The runtime's presented-frame count, 0 without a runtime or when it does not answer. Takes the
+// Session's runtimeMutex, so the handle stays live for the call.
+uint64_t presentedFrames(Session &session);
+
+// The snapshot object of the Session, logs oldest first. The caller holds its statusMutex.
+std::string writeSnapshotJson(const Session &session, uint64_t presentedFrames);
+
+}  // namespace ov_bridge
+
+#endif
