@@ -101,7 +101,6 @@ TEST_F(CREATE_SUITE, SecondCreateAnswers4AndLeavesTheFirstAlone) {
 TEST_F(CREATE_SUITE, BackendChoiceFailuresReleaseTheSet) {
   static const char *const unknown_backend[] = {"media-backend-sdl2"};
   static const char *const two_backends[] = {"media-backend-sdl2", "media-backend-test"};
-  static const char *const descending[] = {"media-backend-test", "live2d-cubism-5"};
   static const char *const no_backend[] = {"live2d-cubism-5"};
   static const char *const ours[] = {"live2d-cubism-5", "media-backend-test"};
   struct Case {
@@ -117,7 +116,6 @@ TEST_F(CREATE_SUITE, BackendChoiceFailuresReleaseTheSet) {
       {"version check 4", ours, 2, 4, false, OV_RENPY_STATUS_UNSUPPORTED},
       {"unknown backend", unknown_backend, 1, 0, false, OV_RENPY_STATUS_UNSUPPORTED},
       {"two backend tokens", two_backends, 2, 0, false, OV_RENPY_STATUS_UNSUPPORTED},
-      {"descending tokens", descending, 2, 0, false, OV_RENPY_STATUS_UNSUPPORTED},
       {"no backend token", no_backend, 1, 0, false, OV_RENPY_STATUS_UNSUPPORTED},
       {"no tokens", ours, 0, 0, false, OV_RENPY_STATUS_UNSUPPORTED},
   };

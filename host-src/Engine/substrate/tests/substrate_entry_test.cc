@@ -87,8 +87,10 @@ TEST_F(ENTRY_SUITE, InitRecordNamesThisSubstrate) {
   void *lookup = dlsym(lib.handle, OV_TEST_MODULE_SET_LOOKUP);
   ASSERT_NE(lookup, nullptr) << "the module set library is not linked";
   EXPECT_EQ(reinterpret_cast<void *>(record.native_module_set), lookup);
-  EXPECT_EQ(record.native_module_set(nullptr), nullptr);
-  EXPECT_EQ(record.native_module_set("default"), nullptr);
+  const OVRenPyNativeModuleSetV1 *own_set = record.native_module_set(nullptr);
+  ASSERT_NE(own_set, nullptr) << "the linked set does not answer for a null identifier";
+  EXPECT_STREQ(own_set->abi, OV_TEST_ABI);
+  EXPECT_EQ(record.native_module_set("default"), own_set);
   ASSERT_NE(record.post_pending_call, nullptr);
   EXPECT_EQ(record.post_pending_call(nullptr, nullptr), -1);
   EXPECT_EQ(record.post_pending_call([](void *) { return 0; }, nullptr), -1) << "no interpreter runs yet";

@@ -1,0 +1,107 @@
+#include "selected_module_import.h"
+
+#include "module_set_binding.h"
+#include "ov_renpy/runtime_codes.h"
+
+#define NOT_ACTIVE_TEXT "selected native-module binding is not active on its owner thread"
+#define MODULE_DEF_API_VERSION 1013
+
+/* (name, address of its init function) -> the module that init produced. Created at first use
+ * and kept for the life of the interpreter; used only with the interpreter lock held. */
+static PyObject *created_modules;
+
+static PyObject *cache_key(const char *name, void (*init)(void)) {
+  return Py_BuildValue("(sN)", name, PyLong_FromVoidPtr((void *)init));
+}
+
+PyObject *selected_native_module_initialize(PyObject *self, PyObject *args) {
+  (void)self;
+  const char *name;
+  PyObject *spec = NULL;
+  if (!PyArg_ParseTuple(args, "s|O", &name, &spec)) return NULL;
+
+  uint32_t initializer_abi;
+  void (*init)(void);
+  int status = find_selected_native_module(name, &initializer_abi, &init);
+  if (status == OV_RENPY_STATUS_INPUT_REFUSED)
+    return PyErr_Format(PyExc_ImportError, "selected native module is unavailable: %s", name);
+  if (status != OV_RENPY_STATUS_OK) return PyErr_Format(PyExc_RuntimeError, NOT_ACTIVE_TEXT);
+  if (initializer_abi != 2 || init == NULL)
+    return PyErr_Format(PyExc_RuntimeError, "selected native initializer does not match CPython 3");
+
+  if (created_modules == NULL && (created_modules = PyDict_New()) == NULL) return NULL;
+  PyObject *key = cache_key(name, init);
+  if (key == NULL) return NULL;
+  PyObject *module = PyDict_GetItemWithError(created_modules, key);
+  if (module != NULL || PyErr_Occurred()) {
+    Py_XINCREF(module);
+    Py_DECREF(key);
+    return module;
+  }
+
+  PyObject *created = ((PyObject * (*)(void)) init)();
+  if (created == NULL) {
+    if (!PyErr_Occurred()) PyErr_Format(PyExc_SystemError, "initialization of %s failed without raising", name);
+  } else if (PyObject_TypeCheck(created, &PyModuleDef_Type)) {
+    /* Multi-phase: init handed out its static definition, which is not a reference of ours. */
+    if (spec == NULL)
+      PyErr_Format(PyExc_ImportError, "selected multi-phase native module requires an import spec: %s", name);
+    else
+      module = PyModule_FromDefAndSpec2((PyModuleDef *)created, spec, MODULE_DEF_API_VERSION);
+  } else if (PyModule_Check(created)) {
+    module = created;
+  } else {
+    PyErr_Format(PyExc_ImportError, "selected native initializer did not return a module: %s", name);
+    Py_DECREF(created);
+  }
+  if (module != NULL && PyDict_SetItem(created_modules, key, module) != 0) Py_CLEAR(module);
+  Py_DECREF(key);
+  return module;
+}
+
+/* Drops module from the cache if it is the one cached under its name. Keeps any pending error. */
+static void forget_failed_module(PyObject *module) {
+  PyObject *type, *value, *traceback;
+  PyErr_Fetch(&type, &value, &traceback);
+  const char *name = PyModule_GetName(module);
+  uint32_t initializer_abi;
+  void (*init)(void);
+  if (name != NULL && created_modules != NULL &&
+      find_selected_native_module(name, &initializer_abi, &init) == OV_RENPY_STATUS_OK && initializer_abi == 2) {
+    PyObject *key = cache_key(name, init);
+    if (key != NULL && PyDict_GetItemWithError(created_modules, key) == module) PyDict_DelItem(created_modules, key);
+    Py_XDECREF(key);
+  }
+  PyErr_Clear();
+  PyErr_Restore(type, value, traceback);
+}
+
+PyObject *selected_native_module_exec(PyObject *self, PyObject *args) {
+  (void)self;
+  PyObject *module;
+  if (!PyArg_ParseTuple(args, "O", &module)) return NULL;
+  if (!PyModule_Check(module)) return PyErr_Format(PyExc_TypeError, "selected native execution requires a module");
+  PyModuleDef *def = PyModule_GetDef(module);
+  if (def == NULL) {
+    if (!PyErr_Occurred()) PyErr_Format(PyExc_SystemError, "selected native module has no definition");
+    return NULL;
+  }
+  if (PyModule_GetState(module) != NULL) Py_RETURN_NONE;
+  if (PyModule_ExecDef(module, def) != 0) {
+    forget_failed_module(module);
+    return NULL;
+  }
+  Py_RETURN_NONE;
+}
+
+PyObject *selected_native_module_available(PyObject *self, PyObject *args) {
+  (void)self;
+  const char *name;
+  if (!PyArg_ParseTuple(args, "s", &name)) return NULL;
+  uint32_t initializer_abi;
+  void (*init)(void);
+  int status = find_selected_native_module(name, &initializer_abi, &init);
+  if (status == OV_RENPY_STATUS_OK) Py_RETURN_TRUE;
+  if (status == OV_RENPY_STATUS_INPUT_REFUSED) Py_RETURN_FALSE;
+  return PyErr_Format(PyExc_RuntimeError, NOT_ACTIVE_TEXT);
+}

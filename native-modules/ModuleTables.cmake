@@ -1,0 +1,61 @@
+# ov_generate_module_tables(<out_dir> LIST <file> INITIALIZER_ABI <1|2> KEY_PREFIX <text>): writes
+# <out_dir>/module_tables.{c,h} from a list of dotted module names: the module and keyed binding
+# tables and, for every module, a stand-in initialiser under the engine's name that creates an
+# empty module saying what it stands in for.
+function(ov_generate_module_tables out_dir)
+  cmake_parse_arguments(G "" "LIST;INITIALIZER_ABI;KEY_PREFIX" "" ${ARGN})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${G_LIST})
+  file(STRINGS ${G_LIST} names REGEX "^[^#]")
+  get_filename_component(list_name ${G_LIST} NAME)
+  if(G_INITIALIZER_ABI EQUAL 2)
+    set(prefix "PyInit_")
+  else()
+    set(prefix "init")
+  endif()
+  set(inits "")
+  set(modules "")
+  set(keyed "")
+  set(index 0)
+  foreach(name IN LISTS names)
+    string(REPLACE "." "_" symbol "${prefix}${name}")
+    set(doc "Stands in for the engine's compiled module ${name}.")
+    if(G_INITIALIZER_ABI EQUAL 2)
+      string(APPEND inits
+        "static struct PyModuleDef def_${index} = {PyModuleDef_HEAD_INIT, \"${name}\", \"${doc}\", -1, NULL, NULL, NULL, NULL, NULL};\n"
+        "PyMODINIT_FUNC ${symbol}(void) { return PyModule_Create(&def_${index}); }\n")
+    else()
+      string(APPEND inits "PyMODINIT_FUNC ${symbol}(void) { Py_InitModule3(\"${name}\", NULL, \"${doc}\"); }\n")
+    endif()
+    string(APPEND modules "  {32, ${index}, \"${name}\", \"${symbol}\", (void (*)(void))${symbol}},\n")
+    string(APPEND keyed
+      "  {40, ${index}, \"${name}\", \"${G_KEY_PREFIX}${symbol}\", \"${symbol}\", (void (*)(void))${symbol}},\n")
+    math(EXPR index "${index} + 1")
+  endforeach()
+
+  file(CONFIGURE OUTPUT ${out_dir}/module_tables.h @ONLY CONTENT
+"/* Generated from ${list_name}. */
+#ifndef OV_MODULE_TABLES_H
+#define OV_MODULE_TABLES_H
+
+#include \"ov_renpy/native_module_set.h\"
+
+#define OV_MODULE_COUNT ${index}u
+extern const OVRenPyNativeModuleBindingV1 ov_module_table[OV_MODULE_COUNT];
+extern const OVRenPyNativeKeyedModuleBindingV1 ov_keyed_module_table[OV_MODULE_COUNT];
+
+#endif
+")
+  file(CONFIGURE OUTPUT ${out_dir}/module_tables.c @ONLY CONTENT
+"/* Generated from ${list_name}. */
+#include <Python.h>
+
+#include \"module_tables.h\"
+
+${inits}
+const OVRenPyNativeModuleBindingV1 ov_module_table[OV_MODULE_COUNT] = {
+${modules}};
+
+const OVRenPyNativeKeyedModuleBindingV1 ov_keyed_module_table[OV_MODULE_COUNT] = {
+${keyed}};
+")
+endfunction()

@@ -1,0 +1,38 @@
+/* One module set library's records: its base record, its version aliases (writable copies of the
+ * base built once, on the first lookup) and the identifier prefix that also selects the base. The
+ * set's own file defines ov_module_set_family; the lookup and the hooks here serve it. */
+#ifndef OV_MODULE_SET_FAMILY_H
+#define OV_MODULE_SET_FAMILY_H
+
+#include <stddef.h>
+
+#include "ov_renpy/native_module_set.h"
+
+#define OV_MODULES_EXPORT __attribute__((visibility("default")))
+
+typedef struct OvModuleSetAlias {
+  const char *set_id;
+  const char *engine_release;
+  const char *engine_profile; /* null: the base's */
+} OvModuleSetAlias;
+
+typedef struct OvModuleSetFamily {
+  const OVRenPyNativeModuleSetV1 *base;
+  const OvModuleSetAlias *aliases;
+  OVRenPyNativeModuleSetV1 *alias_records; /* alias_count slots, zero until the first lookup */
+  size_t alias_count;
+  const char *identifier_prefix; /* "renpy-native-module-set-<abi>-" */
+} OvModuleSetFamily;
+
+extern const OvModuleSetFamily ov_module_set_family;
+
+/* The lookup of the set library: any thread. */
+const OVRenPyNativeModuleSetV1 *ov_module_set_lookup(const char *set_id);
+
+/* The three hooks of every record of the family: 2 for a record that is not one of them. */
+int ov_module_set_bind_hook(const OVRenPyNativeModuleSetV1 *set);
+int ov_module_set_unbind_hook(const OVRenPyNativeModuleSetV1 *set);
+/* Engine main thread: shuts the sound core down and closes the streams it left behind. */
+int ov_module_set_teardown_hook(const OVRenPyNativeModuleSetV1 *set);
+
+#endif
