@@ -12,7 +12,12 @@ function(ov_add_gtest name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main ${T_LIBS})
   set_target_properties(${name} PROPERTIES BUILD_RPATH "${OV_OUTPUT_DIR}")
+  # gtest_discover_tests passes list-valued properties on split, so the environment travels as a
+  # command wrapper instead: every NAME=VALUE of ENV reaches both discovery and each case.
+  if(T_ENV)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${T_ENV}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${T_ENV}")
+    PROPERTIES TIMEOUT ${T_TIMEOUT})
 endfunction()

@@ -1,11 +1,15 @@
 #include <stdatomic.h>
 
 #include "media_backend_selection.h"
+#include "sdl2_backend.h"
 
-/* The built-in SDL 2 backend and, in the cp312 build, the SDL 3 host's backend join this list,
- * ascending by name; until they do, every create fails its backend choice with 2. */
-static const OVRenPyMediaBackendV1 *const *const built_in_candidates = NULL;
-static const size_t built_in_count = 0;
+/* An SDL 1.2 backend offered by a library already in the global scope; none of ours provides it. */
+extern const OVRenPyMediaBackendV1 *OVRenPySDL1MediaBackend(void) __attribute__((weak));
+
+#define MAX_CANDIDATES 2
+
+/* Main thread: refilled at each create, ascending by name. */
+static const OVRenPyMediaBackendV1 *built_in_candidates[MAX_CANDIDATES];
 
 /* Written by the seams on the engine's main thread before any create, read at create on the same
  * thread; atomic so a misuse from another thread cannot tear the pair's pointer. */
@@ -24,6 +28,9 @@ const OVRenPyMediaBackendV1 *const *media_backend_candidates(size_t *count) {
     *count = atomic_load(&override_count);
     return atomic_load(&override_list);
   }
-  *count = built_in_count;
+  size_t n = 0;
+  if (OVRenPySDL1MediaBackend != NULL) built_in_candidates[n++] = OVRenPySDL1MediaBackend();
+  built_in_candidates[n++] = sdl2_media_backend();
+  *count = n;
   return built_in_candidates;
 }

@@ -4,6 +4,7 @@
 #include "host_bridge_client.h"
 #include "ov_renpy/substrate.h"
 #include "runtime_api_table.h"
+#include "sdl2_backend.h"
 #include "substrate_export.h"
 #include "substrate_identity.h"
 
@@ -44,9 +45,7 @@ static int substrate_init(const OVRenPyAndroidHostBridgeV1 *bridge, OVRenPyAndro
   out->substrate_descriptor = substrate_descriptor;
   out->native_module_set = OV_SUBSTRATE_MODULE_SET_LOOKUP;
   out->post_pending_call = post_pending_call;
-  /* The SDL 2 backend's keyboard reset is filled in once that backend is part of the build; the
-   * bridge tests the slot at each use. */
-  out->reset_keyboard_state = NULL;
+  out->reset_keyboard_state = sdl2_backend_reset_keyboard;
   return 0;
 }
 
