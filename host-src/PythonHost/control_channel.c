@@ -106,3 +106,25 @@ uint32_t control_channel_pending_actions(const OVRenPyControlChannel *channel) {
 }
 
 OVRenPyControlChannel *control_channel_active(void) { return atomic_load(&active_channel); }
+
+uint32_t control_channel_take_actions(OVRenPyControlChannel *channel) {
+  uint32_t old = atomic_load(&channel->actions);
+  while (!atomic_compare_exchange_weak(&channel->actions, &old, old & OV_CONTROL_ACTION_STOP)) {
+  }
+  return old;
+}
+
+bool control_channel_store_interaction(OVRenPyControlChannel *channel, uint32_t flags) {
+  uint64_t old = atomic_load(&channel->interaction);
+  for (;;) {
+    if ((uint32_t)old == flags) return false;
+    uint64_t changes = ((old >> 32) + 1) & 0xFFFFFFFFu; /* wraps at 2^32 */
+    if (atomic_compare_exchange_weak(&channel->interaction, &old, changes << 32 | flags)) return true;
+  }
+}
+
+uint64_t control_channel_count_skip_blocked(OVRenPyControlChannel *channel) {
+  return atomic_fetch_add(&channel->skip_blocked_count, 1) + 1;
+}
+
+void control_channel_count_frame(OVRenPyControlChannel *channel) { atomic_fetch_add(&channel->presented_frames, 1); }

@@ -10,7 +10,10 @@
 #ifndef OV_PYTHONHOST_CONTROL_CHANNEL_H
 #define OV_PYTHONHOST_CONTROL_CHANNEL_H
 
+#ifndef __cplusplus
 #include <stdatomic.h>
+#endif
+#include <stdbool.h>
 #include <stdint.h>
 
 /* Host-control action bits. */
@@ -30,7 +33,14 @@ typedef void (*OVControlStartupSink)(void *user, int32_t stage, uint64_t done, u
 typedef int (*OVControlProgressSink)(void *user, uint32_t status, uint64_t seen, uint64_t total); /* 0 accepted */
 typedef void (*OVControlExceptionSink)(void *user, const char *text, const char *detail);
 
-typedef struct OVRenPyControlChannel {
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* C++ callers (tests) see the record as opaque; it holds C atomics. */
+typedef struct OVRenPyControlChannel OVRenPyControlChannel;
+#ifndef __cplusplus
+struct OVRenPyControlChannel {
   _Atomic uint32_t actions;
   _Atomic uint64_t interaction; /* low 32 bits: flags; high 32 bits: number of changes */
   _Atomic uint64_t skip_blocked_count;
@@ -43,7 +53,8 @@ typedef struct OVRenPyControlChannel {
   void *progress_user;
   OVControlExceptionSink exception_sink;
   void *exception_user;
-} OVRenPyControlChannel;
+};
+#endif
 
 void control_channel_init(OVRenPyControlChannel *channel);
 /* Clears actions, interaction and both counters; keeps the sinks. */
@@ -67,5 +78,19 @@ uint64_t control_channel_presented_frames(const OVRenPyControlChannel *channel);
 uint32_t control_channel_pending_actions(const OVRenPyControlChannel *channel);
 /* The active channel, or null. */
 OVRenPyControlChannel *control_channel_active(void);
+
+/* The module's side; each acts on the given channel and is safe against concurrent callers. */
+/* Exchanges the actions word for its stop bit alone and answers the old word. */
+uint32_t control_channel_take_actions(OVRenPyControlChannel *channel);
+/* Stores the flags in the interaction word, counting a change; false when they were already
+ * stored. */
+bool control_channel_store_interaction(OVRenPyControlChannel *channel, uint32_t flags);
+/* Adds one unread-skip event and answers the new count. */
+uint64_t control_channel_count_skip_blocked(OVRenPyControlChannel *channel);
+void control_channel_count_frame(OVRenPyControlChannel *channel);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif

@@ -99,3 +99,20 @@ int platform_channel_release(OVRenPyPlatformChannel *channel) {
 }
 
 OVRenPyPlatformChannel *platform_channel_active(void) { return atomic_load(&active_channel); }
+
+uint64_t platform_channel_token(const OVRenPyPlatformChannel *channel) {
+  return atomic_load(&((OVRenPyPlatformChannel *)channel)->token);
+}
+
+bool platform_channel_allows_scheme(const OVRenPyPlatformChannel *channel, const char *scheme, size_t length) {
+  const char *p = channel->feature_list;
+  if (p == NULL || length == 0) return false;
+  while (*p != '\0') {
+    const char *end = strchr(p, ',');
+    size_t token_length = end != NULL ? (size_t)(end - p) : strlen(p);
+    if (token_length == length && memcmp(p, scheme, length) == 0) return true;
+    if (end == NULL) break;
+    p = end + 1;
+  }
+  return false;
+}

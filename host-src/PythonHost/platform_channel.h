@@ -8,7 +8,10 @@
 #ifndef OV_PYTHONHOST_PLATFORM_CHANNEL_H
 #define OV_PYTHONHOST_PLATFORM_CHANNEL_H
 
+#ifndef __cplusplus
 #include <stdatomic.h>
+#endif
+#include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -16,7 +19,14 @@ typedef int (*OVPlatformOpenService)(void *user, const char *url); /* non-zero: 
 typedef int (*OVPlatformSpeakService)(void *user, const char *text, size_t length); /* non-zero: accepted */
 typedef void (*OVPlatformStopSpeechService)(void *user);
 
-typedef struct OVRenPyPlatformChannel {
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* C++ callers (tests) see the record as opaque; it holds C atomics. */
+typedef struct OVRenPyPlatformChannel OVRenPyPlatformChannel;
+#ifndef __cplusplus
+struct OVRenPyPlatformChannel {
   _Atomic uint64_t token; /* non-zero exactly while claimed */
   uint32_t permission_bits;
   char *feature_list; /* owned; null until configured */
@@ -25,7 +35,8 @@ typedef struct OVRenPyPlatformChannel {
   OVPlatformSpeakService speak_service;
   OVPlatformStopSpeechService stop_speech_service;
   void *speech_user;
-} OVRenPyPlatformChannel;
+};
+#endif
 
 /* Zeroes the record and installs the services; null ones become the host bridge's (speak and
  * stop only when both are null). */
@@ -42,5 +53,13 @@ int platform_channel_claim(OVRenPyPlatformChannel *channel);
 int platform_channel_release(OVRenPyPlatformChannel *channel);
 /* The active channel, or null. */
 OVRenPyPlatformChannel *platform_channel_active(void);
+/* The channel's current token (0 while unclaimed); any thread. */
+uint64_t platform_channel_token(const OVRenPyPlatformChannel *channel);
+/* Whether the scheme (length bytes) is one of the feature list's tokens, exactly. */
+bool platform_channel_allows_scheme(const OVRenPyPlatformChannel *channel, const char *scheme, size_t length);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif

@@ -1,9 +1,38 @@
-#include <stddef.h>
+#include <stdlib.h>
 
 #include "ov_renpy/runtime_codes.h"
-#include "python_host.h"
+#include "python_host_state.h"
 
-/* No interpreter is ever started by this build yet, so no host can be outstanding. */
+void python_host_free(OVRenPyPythonHost *host) {
+  if (host == NULL) return;
+  free(host->game_root);
+  free(host->save_root);
+  free(host->engine_release);
+  free(host->module_set_id);
+  free(host->abi_tag);
+  free(host->variant);
+  free(host);
+}
+
 int release_python_host(OVRenPyPythonHost *host) {
-  return host == NULL ? OV_RENPY_STATUS_INVALID : OV_RENPY_STATUS_WRONG_STATE;
+  if (host == NULL) return OV_RENPY_STATUS_INVALID;
+  PythonHostProcess *process = python_host_process();
+  if (!process->started || !python_host_on_owner_thread() || !process->claimed || process->current_host != host ||
+      host->state == PYTHON_HOST_RUNNING)
+    return OV_RENPY_STATUS_WRONG_STATE;
+  process->claimed = false;
+  process->current_host = NULL;
+  python_host_free(host);
+  return OV_RENPY_STATUS_OK;
+}
+
+const char *python_host_error(const OVRenPyPythonHost *host) {
+  if (host != NULL) return host->error;
+  const char *process_text = python_host_process()->error;
+  return process_text[0] != '\0' ? process_text : "Ren'Py Python host is null";
+}
+
+int post_pending_call(int (*function)(void *), void *argument) {
+  if (function == NULL || !Py_IsInitialized()) return -1;
+  return Py_AddPendingCall(function, argument);
 }
