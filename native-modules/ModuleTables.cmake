@@ -1,9 +1,12 @@
-# ov_generate_module_tables(<out_dir> LIST <file> INITIALIZER_ABI <1|2> KEY_PREFIX <text>): writes
-# <out_dir>/module_tables.{c,h} from a list of dotted module names: the module and keyed binding
-# tables and, for every module, a stand-in initialiser under the engine's name that creates an
-# empty module saying what it stands in for.
+# ov_generate_module_tables(<out_dir> LIST <file> INITIALIZER_ABI <1|2> KEY_PREFIX <text>
+#                           [BEHAVIOURS_VAR <var>]): writes <out_dir>/module_tables.{c,h} from a list
+# of dotted module names: the module and keyed binding tables and, for every module, a stand-in
+# initialiser under the engine's name that creates an empty module saying what it stands in for.
+# A name followed by a behaviour kind ("pygame_sdl2.event event") is made instead by
+# ov_behaviour_<kind>_module() of behaviour/<kind>_module.c, in Python 3 sets only; the kinds used
+# are returned in <var>.
 function(ov_generate_module_tables out_dir)
-  cmake_parse_arguments(G "" "LIST;INITIALIZER_ABI;KEY_PREFIX" "" ${ARGN})
+  cmake_parse_arguments(G "" "LIST;INITIALIZER_ABI;KEY_PREFIX;BEHAVIOURS_VAR" "" ${ARGN})
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${G_LIST})
   file(STRINGS ${G_LIST} names REGEX "^[^#]")
   get_filename_component(list_name ${G_LIST} NAME)
@@ -16,10 +19,24 @@ function(ov_generate_module_tables out_dir)
   set(modules "")
   set(keyed "")
   set(index 0)
-  foreach(name IN LISTS names)
+  set(behaviours "")
+  foreach(line IN LISTS names)
+    string(REGEX REPLACE "[ \t]+" ";" fields "${line}")
+    list(GET fields 0 name)
+    list(LENGTH fields field_count)
+    set(kind "")
+    if(field_count GREATER 1 AND G_INITIALIZER_ABI EQUAL 2)
+      list(GET fields 1 kind)
+    endif()
     string(REPLACE "." "_" symbol "${prefix}${name}")
     set(doc "Stands in for the engine's compiled module ${name}.")
-    if(G_INITIALIZER_ABI EQUAL 2)
+    if(kind)
+      if(NOT kind IN_LIST behaviours)
+        list(APPEND behaviours ${kind})
+        string(APPEND inits "PyObject *ov_behaviour_${kind}_module(const char *name);\n")
+      endif()
+      string(APPEND inits "PyMODINIT_FUNC ${symbol}(void) { return ov_behaviour_${kind}_module(\"${name}\"); }\n")
+    elseif(G_INITIALIZER_ABI EQUAL 2)
       string(APPEND inits
         "static struct PyModuleDef def_${index} = {PyModuleDef_HEAD_INIT, \"${name}\", \"${doc}\", -1, NULL, NULL, NULL, NULL, NULL};\n"
         "PyMODINIT_FUNC ${symbol}(void) { return PyModule_Create(&def_${index}); }\n")
@@ -31,6 +48,9 @@ function(ov_generate_module_tables out_dir)
       "  {40, ${index}, \"${name}\", \"${G_KEY_PREFIX}${symbol}\", \"${symbol}\", (void (*)(void))${symbol}},\n")
     math(EXPR index "${index} + 1")
   endforeach()
+  if(G_BEHAVIOURS_VAR)
+    set(${G_BEHAVIOURS_VAR} ${behaviours} PARENT_SCOPE)
+  endif()
 
   file(CONFIGURE OUTPUT ${out_dir}/module_tables.h @ONLY CONTENT
 "/* Generated from ${list_name}. */

@@ -1,0 +1,25 @@
+// SDL_main: the entry point that SDL's Android activity calls on its SDL thread, which becomes
+// the engine's main thread for the session.
+#include <android/log.h>
+
+#include <memory>
+
+#include "engine_main/engine_session.h"
+#include "session/bridge_export.h"
+#include "session/session_slots.h"
+
+extern "C" OV_BRIDGE_EXPORT int SDL_main(int argc, char *argv[]) {
+  (void)argc, (void)argv;
+  __android_log_print(ANDROID_LOG_INFO, "OVRenPy", "SDL_main entered");
+  std::shared_ptr<ov_bridge::Session> session = ov_bridge::takeSessionForEngine();
+  if (session == nullptr) {
+    __android_log_print(ANDROID_LOG_ERROR, "OVRenPy", "SDL_main: timed out waiting for NativeRenPy.prepare()");
+    return ov_bridge::kEngineNoSession;
+  }
+  // Hands the Session back on every way out.
+  struct FinishGuard {
+    std::shared_ptr<ov_bridge::Session> session;
+    ~FinishGuard() { ov_bridge::finishSession(session); }
+  } guard{session};
+  return ov_bridge::runEngineSession(*session);
+}

@@ -1,0 +1,56 @@
+// NativeRenPy.stop, input, text and extended: each posts one engine task that makes one runtime
+// call. Nothing waits for the engine and no runtime status reaches Java.
+#include <jni.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "input/input_records.h"
+#include "queues/engine_tasks.h"
+#include "session/java_utf8.h"
+#include "session/session_slots.h"
+
+using namespace ov_bridge;
+
+namespace {
+
+// Longest text, in UTF-16 units and in UTF-8 bytes, that text posts.
+constexpr size_t kTextLimit = 4096;
+
+}  // namespace
+
+extern "C" JNIEXPORT void JNICALL Java_com_nurv_orvale_engine_renpy_NativeRenPy_stop(JNIEnv *, jclass) {
+  std::shared_ptr<Session> session = currentSession();
+  if (session == nullptr) return;
+  // SDL_main reads the flag before start, so a stop that comes before the runtime still counts.
+  session->exitRequested.store(true);
+  submitToEngine([](const std::shared_ptr<Session> &engine) { engine->api->request_stop(engine->runtime); });
+}
+
+extern "C" JNIEXPORT void JNICALL Java_com_nurv_orvale_engine_renpy_NativeRenPy_input(JNIEnv *, jclass, jint type,
+                                                                                      jint index, jint code,
+                                                                                      jint modifiers, jfloat x,
+                                                                                      jfloat y, jlong timeMs) {
+  const OVRenPyInputEventV1 event = makeInputEvent(type, index, code, modifiers, x, y, timeMs);
+  submitToEngine([event](const std::shared_ptr<Session> &engine) { engine->api->send_input(engine->runtime, &event); });
+}
+
+extern "C" JNIEXPORT void JNICALL Java_com_nurv_orvale_engine_renpy_NativeRenPy_text(JNIEnv *env, jclass,
+                                                                                     jstring text) {
+  std::string utf8;
+  // A refused text is dropped silently; an exception from the conversion stays pending for Java.
+  if (!readJavaUtf8(env, text, kTextLimit, utf8)) return;
+  submitToEngine([bytes = std::move(utf8)](const std::shared_ptr<Session> &engine) {
+    engine->api->send_text(engine->runtime, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  });
+}
+
+extern "C" JNIEXPORT void JNICALL Java_com_nurv_orvale_engine_renpy_NativeRenPy_extended(JNIEnv *, jclass, jint type,
+                                                                                         jint device, jint control,
+                                                                                         jlong timeMs, jfloat value,
+                                                                                         jfloat x, jfloat y) {
+  const OVRenPyExtendedInputEventV1 event = makeExtendedInputEvent(type, device, control, timeMs, value, x, y);
+  submitToEngine(
+      [event](const std::shared_ptr<Session> &engine) { engine->api->send_extended_input(engine->runtime, &event); });
+}

@@ -1,0 +1,69 @@
+#include "module_sets/catalog_payload.h"
+
+#include "jni_support/local_ref.h"
+#include "module_sets/module_set_resolver.h"
+#include "module_sets/module_set_validator.h"
+#include "session/java_utf8.h"
+#include "substrate/substrate_loader.h"
+
+namespace ov_bridge {
+namespace {
+
+constexpr size_t kAbiLimit = 32;
+constexpr size_t kSetIdLimit = 256;
+constexpr size_t kReleaseLimit = 128;
+constexpr size_t kElementLimit = 256;
+
+bool textEquals(const char *text, const std::string &expected) { return text != nullptr && expected == text; }
+
+std::unordered_set<std::string> keyedModuleNames(const OVRenPyNativeModuleSetV1 &set) {
+  std::unordered_set<std::string> names;
+  for (uint64_t i = 0; i < set.keyed_module_count; ++i) {
+    if (set.keyed_modules[i].name != nullptr) names.insert(set.keyed_modules[i].name);
+  }
+  return names;
+}
+
+std::unordered_set<std::string> requirementTokens(const OVRenPyNativeModuleSetV1 &set) {
+  std::unordered_set<std::string> tokens;
+  for (uint64_t i = 0; i < set.requirement_count; ++i) {
+    if (set.requirements[i] != nullptr) tokens.insert(set.requirements[i]);
+  }
+  return tokens;
+}
+
+}  // namespace
+
+bool allJavaStringsInSet(JNIEnv *env, jobjectArray array, const std::unordered_set<std::string> &names) {
+  const jsize count = env->GetArrayLength(array);
+  if (count == 0) return false;
+  for (jsize i = 0; i < count; ++i) {
+    LocalRef element(env, env->GetObjectArrayElement(array, i));
+    std::string text;
+    if (!readJavaUtf8(env, static_cast<jstring>(element.get()), kElementLimit, text)) return false;
+    if (names.count(text) == 0) return false;
+  }
+  return true;
+}
+
+bool supportsCatalogPayload(JNIEnv *env, jstring abi, jstring setId, jstring release, jobjectArray modules,
+                            jobjectArray requirements) {
+  std::string abiText, setIdText, releaseText;
+  if (!readJavaUtf8(env, abi, kAbiLimit, abiText) || !readJavaUtf8(env, setId, kSetIdLimit, setIdText) ||
+      !readJavaUtf8(env, release, kReleaseLimit, releaseText) || modules == nullptr || requirements == nullptr) {
+    return false;
+  }
+  std::string error;
+  std::shared_ptr<LoadedSubstrate> substrate = loadSubstrate(abiText, error);
+  if (substrate == nullptr) return false;
+  const OVRenPyNativeModuleSetV1 *set = resolveNativeModuleSet(*substrate, setIdText);
+  if (!validateNativeModuleSet(set, abiText, error)) return false;
+  if (!textEquals(set->set_id, setIdText) || !textEquals(set->engine_release, releaseText) ||
+      set->requirements == nullptr) {
+    return false;
+  }
+  return allJavaStringsInSet(env, modules, keyedModuleNames(*set)) &&
+         allJavaStringsInSet(env, requirements, requirementTokens(*set));
+}
+
+}  // namespace ov_bridge

@@ -1,0 +1,171 @@
+// NativeRenPy.supportsCatalogPayload through a real JVM: every row runs in a fresh process, loads
+// its substrate and asks once.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ov_jvm/jvm_harness.h"
+#include "testing/bridge_test_support.h"
+#include "testing/substrate_testing.h"
+
+namespace {
+
+using bridge_test::JavaText;
+using ov::jvm::LocalRef;
+
+using JavaTexts = std::optional<std::vector<JavaText>>;
+
+jobjectArray javaArray(JNIEnv *env, const JavaTexts &texts) {
+  if (!texts) return nullptr;
+  LocalRef<jclass> stringClass(env, ov::jvm::findClass(env, "java/lang/String"));
+  jobjectArray array = env->NewObjectArray(static_cast<jsize>(texts->size()), stringClass, nullptr);
+  ov::jvm::throwIfException(env, "String[]");
+  for (size_t i = 0; i < texts->size(); ++i) {
+    if (!(*texts)[i]) continue;
+    LocalRef<jstring> text(env, ov::jvm::newString(env, *(*texts)[i]));
+    env->SetObjectArrayElement(array, static_cast<jsize>(i), text.get());
+  }
+  return array;
+}
+
+struct PayloadCall {
+  JavaText abi = std::string("cp312");
+  JavaText setId = std::string("renpy-9.0.1-cp312-android");
+  JavaText release = std::string("9.0.1");
+  JavaTexts modules = std::vector<JavaText>{std::string("renpy.fixture_audio"), std::string("renpy.fixture_display")};
+  JavaTexts requirements = std::vector<JavaText>{std::string("media-backend-sdl2")};
+};
+
+// The native's answer; fails the test when it left an exception pending.
+bool callSupportsCatalogPayload(const PayloadCall &call) {
+  JNIEnv *env = bridge_test::loadBridge();
+  LocalRef<jclass> nativeRenPy(env, ov::jvm::findClass(env, "com/nurv/orvale/engine/renpy/NativeRenPy"));
+  jmethodID method = env->GetStaticMethodID(
+      nativeRenPy, "supportsCatalogPayload",
+      "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;[Ljava/lang/String;[Ljava/lang/String;)Z");
+  ov::jvm::throwIfException(env, "NativeRenPy.supportsCatalogPayload");
+  auto text = [env](const JavaText &value) { return value ? ov::jvm::newString(env, *value) : nullptr; };
+  LocalRef<jstring> abi(env, text(call.abi));
+  LocalRef<jstring> setId(env, text(call.setId));
+  LocalRef<jstring> release(env, text(call.release));
+  LocalRef<jobjectArray> modules(env, javaArray(env, call.modules));
+  LocalRef<jobjectArray> requirements(env, javaArray(env, call.requirements));
+  const jboolean answer = env->CallStaticBooleanMethod(nativeRenPy, method, abi.get(), setId.get(), release.get(),
+                                                       modules.get(), requirements.get());
+  EXPECT_EQ(ov::jvm::takeException(env), "");
+  return answer == JNI_TRUE;
+}
+
+struct PayloadCase {
+  const char *name;
+  void (*change)(PayloadCall &call);
+  bool expected;
+};
+void PrintTo(const PayloadCase &row, std::ostream *out) { *out << row.name; }
+
+class SupportsCatalogPayload : public testing::TestWithParam<PayloadCase> {
+ protected:
+  void SetUp() override { ov_renpy_bridge_testing_set_substrate_directory(OV_FIXTURE_SUBSTRATE_DIRECTORY); }
+};
+
+TEST_P(SupportsCatalogPayload, Answers) {
+  PayloadCall call;
+  GetParam().change(call);
+  EXPECT_EQ(callSupportsCatalogPayload(call), GetParam().expected);
+}
+
+#define ROW(name, expected, ...) \
+  PayloadCase { name, [](PayloadCall &call) { (void)call; __VA_ARGS__; }, expected }
+
+const std::string k257Bytes(257, 'm');
+const std::string k33Bytes(33, 'c');
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SupportsCatalogPayload,
+    testing::Values(
+        ROW("EverythingMatches", true, {}),
+        ROW("SomeModulesWithDuplicates", true,
+            { call.modules = std::vector<JavaText>{std::string("renpy.fixture_audio"), std::string("renpy.fixture_audio")}; }),
+        ROW("EveryRequirement", true,
+            { call.requirements = std::vector<JavaText>{std::string("live2d-cubism-5"), std::string("media-backend-sdl2")}; }),
+        ROW("EmptyModules", false, { call.modules = std::vector<JavaText>{}; }),
+        ROW("EmptyRequirements", false, { call.requirements = std::vector<JavaText>{}; }),
+        ROW("UnknownModule", false,
+            { call.modules = std::vector<JavaText>{std::string("renpy.fixture_audio"), std::string("renpy.other")}; }),
+        ROW("UnknownRequirement", false, { call.requirements = std::vector<JavaText>{std::string("media-backend-sdl3")}; }),
+        ROW("ModuleNameOf257Bytes", false, { call.modules = std::vector<JavaText>{k257Bytes}; }),
+        ROW("NullModuleElement", false, { call.modules = std::vector<JavaText>{std::nullopt}; }),
+        ROW("NullModules", false, { call.modules = std::nullopt; }),
+        ROW("NullRequirements", false, { call.requirements = std::nullopt; }),
+        ROW("NullAbi", false, { call.abi = std::nullopt; }),
+        ROW("AbiOf33Bytes", false, { call.abi = k33Bytes; }),
+        ROW("UnknownAbi", false, { call.abi = std::string("cp310"); }),
+        ROW("NullSetId", false, { call.setId = std::nullopt; }),
+        ROW("NullRelease", false, { call.release = std::nullopt; }),
+        ROW("OtherRelease", false, { call.release = std::string("9.0.1.1"); }),
+        ROW("NoProvider", false, { call.setId = std::string("renpy-9.9.9-cp312-android"); }),
+        ROW("RefusedProvider", false,
+            {
+              call.setId = std::string("renpy-9.0.3-cp312-android");
+              call.release = std::string("9.0.3");
+            }),
+        ROW("ProviderWithoutRequirements", false,
+            {
+              call.setId = std::string("renpy-9.0.8-cp312-android");
+              call.release = std::string("9.0.8");
+            })));
+
+TEST(SupportsCatalogPayloadBinding, Cp39InAFreshProcessBindsTheProcessToCp39) {
+  ov_renpy_bridge_testing_set_substrate_directory(OV_FIXTURE_SUBSTRATE_DIRECTORY);
+  PayloadCall call;
+  call.abi = std::string("cp39");
+  call.setId = std::string("renpy-8.5.4-cp39-android");
+  call.release = std::string("8.5.4");
+  EXPECT_TRUE(callSupportsCatalogPayload(call));
+
+  std::string error;
+  EXPECT_EQ(ov_renpy_bridge_testing_load_substrate("cp312", error), nullptr);
+  EXPECT_EQ(error, "Ren'Py process already bound to substrate cp39; cannot switch to cp312 in the same process.");
+}
+
+TEST(SupportsCatalogPayloadBinding, AFailedAnswerStillLeavesTheSubstrateLoaded) {
+  ov_renpy_bridge_testing_set_substrate_directory(OV_FIXTURE_SUBSTRATE_DIRECTORY);
+  PayloadCall call;
+  call.modules = std::vector<JavaText>{};
+  EXPECT_FALSE(callSupportsCatalogPayload(call));
+  std::string error;
+  EXPECT_NE(ov_renpy_bridge_testing_load_substrate("cp312", error), nullptr) << error;
+  call.abi = std::string("cp39");
+  call.setId = std::string("renpy-8.5.4-cp39-android");
+  call.release = std::string("8.5.4");
+  call.modules = std::vector<JavaText>{std::string("renpy.fixture_audio")};
+  EXPECT_FALSE(callSupportsCatalogPayload(call));
+}
+
+#ifdef OV_REAL_SUBSTRATE_DIRECTORY
+// The substrate's own set serves a payload as well, with its own module names and tokens.
+TEST(SupportsCatalogPayloadOwnSet, TheRealCp312SetAnswersForItsModules) {
+  ov_renpy_bridge_testing_set_substrate_directory(OV_REAL_SUBSTRATE_DIRECTORY);
+  PayloadCall call;
+  call.setId = std::string("renpy-8.5.4.26111201-cp312-android");
+  call.release = std::string("8.5.4.26111201");
+  call.modules = std::vector<JavaText>{std::string("_renpy"), std::string("renpy.astsupport")};
+  call.requirements = std::vector<JavaText>{std::string("assimp-gltf"), std::string("media-backend-sdl2")};
+  EXPECT_TRUE(callSupportsCatalogPayload(call));
+}
+
+TEST(SupportsCatalogPayloadOwnSet, AnAliasAnswersItsOwnRelease) {
+  ov_renpy_bridge_testing_set_substrate_directory(OV_REAL_SUBSTRATE_DIRECTORY);
+  PayloadCall call;
+  call.setId = std::string("renpy-8.5.4.26081701-cp312-android");
+  call.release = std::string("8.5.4.26111201");
+  call.modules = std::vector<JavaText>{std::string("_renpy")};
+  EXPECT_FALSE(callSupportsCatalogPayload(call));
+  call.release = std::string("8.5.4.26081701");
+  EXPECT_TRUE(callSupportsCatalogPayload(call));
+}
+#endif
+
+}  // namespace

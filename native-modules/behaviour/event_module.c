@@ -1,0 +1,139 @@
+/* The event queue: SDL 2's events as small dicts with a "type" name, "sdl_type" and the fields
+ * the engine reads (position, button, finger, key, text, window event). */
+#include <SDL.h>
+#include <string.h>
+
+#include "behaviour_modules.h"
+
+static int put(PyObject *event, const char *key, PyObject *value) {
+  if (value == NULL) {
+    return -1;
+  }
+  int status = PyDict_SetItemString(event, key, value);
+  Py_DECREF(value);
+  return status;
+}
+
+static int put_fields(PyObject *event, const SDL_Event *e) {
+  switch (e->type) {
+    case SDL_MOUSEMOTION:
+      return put(event, "x", PyLong_FromLong(e->motion.x)) || put(event, "y", PyLong_FromLong(e->motion.y));
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      return put(event, "x", PyLong_FromLong(e->button.x)) || put(event, "y", PyLong_FromLong(e->button.y)) ||
+             put(event, "button", PyLong_FromLong(e->button.button));
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION:
+      return put(event, "x", PyFloat_FromDouble(e->tfinger.x)) || put(event, "y", PyFloat_FromDouble(e->tfinger.y)) ||
+             put(event, "finger", PyLong_FromLongLong(e->tfinger.fingerId));
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      return put(event, "key", PyLong_FromLong(e->key.keysym.sym)) ||
+             put(event, "scancode", PyLong_FromLong(e->key.keysym.scancode));
+    case SDL_TEXTINPUT:
+      return put(event, "text", PyUnicode_DecodeUTF8(e->text.text, (Py_ssize_t)strlen(e->text.text), "replace"));
+    case SDL_WINDOWEVENT:
+      return put(event, "event", PyLong_FromLong(e->window.event));
+    default:
+      return 0;
+  }
+}
+
+static const char *type_name(Uint32 type) {
+  switch (type) {
+    case SDL_QUIT: return "quit";
+    case SDL_MOUSEMOTION: return "mousemotion";
+    case SDL_MOUSEBUTTONDOWN: return "mousebuttondown";
+    case SDL_MOUSEBUTTONUP: return "mousebuttonup";
+    case SDL_FINGERDOWN: return "fingerdown";
+    case SDL_FINGERUP: return "fingerup";
+    case SDL_FINGERMOTION: return "fingermotion";
+    case SDL_KEYDOWN: return "keydown";
+    case SDL_KEYUP: return "keyup";
+    case SDL_TEXTINPUT: return "textinput";
+    case SDL_WINDOWEVENT: return "window";
+    default: return "other";
+  }
+}
+
+static PyObject *event_object(const SDL_Event *e) {
+  PyObject *event = PyDict_New();
+  if (event == NULL) {
+    return NULL;
+  }
+  if (put(event, "type", PyUnicode_FromString(type_name(e->type))) ||
+      put(event, "sdl_type", PyLong_FromUnsignedLong(e->type)) || put_fields(event, e)) {
+    Py_DECREF(event);
+    return NULL;
+  }
+  return event;
+}
+
+static int require_events(void) {
+  if (!SDL_WasInit(SDL_INIT_EVENTS)) {
+    PyErr_SetString(PyExc_RuntimeError, "the event system is not initialised");
+    return -1;
+  }
+  return 0;
+}
+
+static PyObject *event_poll(PyObject *self, PyObject *unused) {
+  (void)self;
+  (void)unused;
+  if (require_events() != 0) {
+    return NULL;
+  }
+  SDL_Event e;
+  if (!SDL_PollEvent(&e)) {
+    Py_RETURN_NONE;
+  }
+  return event_object(&e);
+}
+
+static PyObject *event_wait(PyObject *self, PyObject *args) {
+  (void)self;
+  int timeout = 0;
+  if (!PyArg_ParseTuple(args, "i:wait", &timeout)) {
+    return NULL;
+  }
+  if (require_events() != 0) {
+    return NULL;
+  }
+  SDL_Event e;
+  int got = 0;
+  Py_BEGIN_ALLOW_THREADS
+  got = SDL_WaitEventTimeout(&e, timeout < 0 ? 0 : timeout);
+  Py_END_ALLOW_THREADS
+  if (!got) {
+    Py_RETURN_NONE;
+  }
+  return event_object(&e);
+}
+
+static PyObject *event_pump(PyObject *self, PyObject *unused) {
+  (void)self;
+  (void)unused;
+  if (require_events() != 0) {
+    return NULL;
+  }
+  SDL_PumpEvents();
+  Py_RETURN_NONE;
+}
+
+static PyMethodDef event_methods[] = {
+    {"poll", event_poll, METH_NOARGS, "The next queued event as a dict, or None."},
+    {"wait", event_wait, METH_VARARGS, "Waits up to the given milliseconds for an event; the dict or None."},
+    {"pump", event_pump, METH_NOARGS, "Gathers pending input into the queue."},
+    {NULL, NULL, 0, NULL},
+};
+
+static struct PyModuleDef event_definition = {
+    PyModuleDef_HEAD_INIT, NULL, "Stands in for the engine's event module over SDL 2's event queue.", -1,
+    event_methods, NULL, NULL, NULL, NULL,
+};
+
+PyObject *ov_behaviour_event_module(const char *name) {
+  event_definition.m_name = name;
+  return PyModule_Create(&event_definition);
+}

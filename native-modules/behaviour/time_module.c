@@ -1,0 +1,42 @@
+/* The clock: SDL's millisecond ticks and delay. */
+#include <SDL.h>
+
+#include "behaviour_modules.h"
+
+static PyObject *time_get_ticks(PyObject *self, PyObject *unused) {
+  (void)self;
+  (void)unused;
+  return PyLong_FromUnsignedLong(SDL_GetTicks());
+}
+
+static PyObject *time_delay(PyObject *self, PyObject *args) {
+  (void)self;
+  int milliseconds = 0;
+  if (!PyArg_ParseTuple(args, "i:delay", &milliseconds)) {
+    return NULL;
+  }
+  if (milliseconds < 0) {
+    PyErr_SetString(PyExc_ValueError, "delay must not be negative");
+    return NULL;
+  }
+  Py_BEGIN_ALLOW_THREADS
+  SDL_Delay((Uint32)milliseconds);
+  Py_END_ALLOW_THREADS
+  Py_RETURN_NONE;
+}
+
+static PyMethodDef time_methods[] = {
+    {"get_ticks", time_get_ticks, METH_NOARGS, "Milliseconds since SDL started counting."},
+    {"delay", time_delay, METH_VARARGS, "Sleeps for the given milliseconds without holding the GIL."},
+    {NULL, NULL, 0, NULL},
+};
+
+static struct PyModuleDef time_definition = {
+    PyModuleDef_HEAD_INIT, NULL, "Stands in for the engine's clock module over SDL 2.", -1,
+    time_methods, NULL, NULL, NULL, NULL,
+};
+
+PyObject *ov_behaviour_time_module(const char *name) {
+  time_definition.m_name = name;
+  return PyModule_Create(&time_definition);
+}

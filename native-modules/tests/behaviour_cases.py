@@ -1,0 +1,171 @@
+"""The set's display, event and time modules over real SDL 2, and the stand-in engine on them."""
+
+import _imp
+import importlib.machinery
+import io
+import os
+import sys
+import tempfile
+import types
+
+import _ov_case_texts
+import _ov_sdl_push as push
+
+PACKAGE = _ov_case_texts.package
+
+
+def check(condition, message=""):
+    if not condition:
+        raise AssertionError(message)
+
+
+def check_equal(actual, expected, label=""):
+    if actual != expected:
+        raise AssertionError("%s: %r != %r" % (label, actual, expected))
+
+
+def load(name):
+    """Creates a module of the set as the host's importer does: from the interpreter's inittab."""
+    parent = name.rpartition(".")[0]
+    if parent and parent not in sys.modules:
+        package = types.ModuleType(parent)
+        package.__path__ = []
+        sys.modules[parent] = package
+    spec = importlib.machinery.ModuleSpec(name, importlib.machinery.BuiltinImporter, origin="built-in")
+    module = _imp.create_builtin(spec)
+    sys.modules[name] = module
+    return module
+
+
+def modules():
+    return load(PACKAGE + ".display"), load(PACKAGE + ".event"), load(PACKAGE + ".pygame_time")
+
+
+def display_opens_one_window_on_the_chosen_driver():
+    display, event, ticks = modules()
+    check_equal(display.__name__, PACKAGE + ".display", "module name")
+    check(display.__doc__, "documented")
+    try:
+        display.set_mode((320, 200))
+        raise AssertionError("set_mode before init must fail")
+    except RuntimeError:
+        pass
+    check_equal(display.get_init(), False, "before init")
+    display.init()
+    display.init()
+    check_equal(display.get_driver(), os.environ["SDL_VIDEODRIVER"], "driver")
+    check_equal(display.get_size(), None, "no window yet")
+    check_equal(display.set_mode((320, 200), "test"), (320, 200), "first window")
+    check_equal(display.set_mode((640, 360)), (640, 360), "the window is replaced")
+    check_equal(display.get_size(), (640, 360), "size")
+    for bad in ((0, 10), (10, -1)):
+        try:
+            display.set_mode(bad)
+            raise AssertionError("%r must be refused" % (bad,))
+        except ValueError:
+            pass
+    display.quit()
+    check_equal((display.get_init(), display.get_size(), display.get_driver()), (False, None, None), "after quit")
+
+
+def events_arrive_as_dicts():
+    display, event, ticks = modules()
+    try:
+        event.poll()
+        raise AssertionError("poll before init must fail")
+    except RuntimeError:
+        pass
+    display.init()
+    display.set_mode((320, 200))
+    while event.poll() is not None:
+        pass
+    cases = [
+        ("button down", lambda: push.mouse_button(12, 34, 1, True),
+         {"type": "mousebuttondown", "x": 12, "y": 34, "button": 1}),
+        ("button up", lambda: push.mouse_button(5, 6, 3, False),
+         {"type": "mousebuttonup", "x": 5, "y": 6, "button": 3}),
+        ("motion", lambda: push.mouse_motion(7, 8), {"type": "mousemotion", "x": 7, "y": 8}),
+        ("finger up", lambda: push.finger(0.25, 0.5, False), {"type": "fingerup", "x": 0.25, "y": 0.5, "finger": 1}),
+        ("key down", lambda: push.key(32, True), {"type": "keydown", "key": 32}),
+        ("text", lambda: push.text(u"h\xe9"), {"type": "textinput", "text": u"h\xe9"}),
+        ("quit", push.quit, {"type": "quit"}),
+    ]
+    for label, send, expected in cases:
+        send()
+        # SDL ends a poll loop at its pump's sentinel; waiting steps over it.
+        got = event.wait(1000)
+        check(got is not None, label + ": nothing arrived")
+        check_equal(dict((key, got.get(key)) for key in expected), expected, label)
+        check(isinstance(got["sdl_type"], int), label)
+    check_equal(event.wait(20), None, "queue drained")
+    push.key(13, False)
+    got = event.poll() or event.poll()
+    check_equal(got["type"], "keyup", "poll answers a queued event")
+    check_equal(event.wait(20), None, "wait times out")
+    event.pump()
+    display.quit()
+
+
+def the_clock_counts_and_sleeps():
+    display, event, ticks = modules()
+    before = ticks.get_ticks()
+    ticks.delay(5)
+    check(ticks.get_ticks() >= before + 5, "delay sleeps at least as long as asked")
+    try:
+        ticks.delay(-1)
+        raise AssertionError("a negative delay must be refused")
+    except ValueError:
+        pass
+
+
+def other_modules_stay_empty_stand_ins():
+    module = load(PACKAGE + ".mouse")
+    check_equal([name for name in dir(module) if not name.startswith("__")], [], "no functions")
+    check("Stands in" in module.__doc__, module.__doc__)
+
+
+def _play_sample_game(on_poll):
+    """The sample game through the stand-in engine on the set's real modules, headless."""
+    import _ov_renpy_native_control as control
+
+    modules()
+    control.on_poll = on_poll
+    log_root = tempfile.mkdtemp(prefix="ov-sample-log-")
+    main = sys.modules["__main__"]
+    main.path_to_gamedir = lambda basedir, name: os.path.join(_ov_case_texts.sample_game, "game")
+    main.path_to_logdir = lambda basedir: log_root
+    sys.argv[:] = ["OrvaleRenPy", _ov_case_texts.sample_game, "run", "--savedir", log_root]
+    import renpy.bootstrap
+
+    try:
+        renpy.bootstrap.bootstrap(os.path.dirname(os.path.dirname(renpy.__file__)))
+        raise AssertionError("the sample game ends with SystemExit")
+    except SystemExit as error:
+        check_equal(error.code, 0, "clean exit")
+    import renpy.display
+
+    renpy.display.draw.quit()
+    with io.open(os.path.join(log_root, "log.txt"), encoding="utf-8") as stream:
+        log = stream.read().splitlines()
+    startup = control.published("startup")
+    check_equal(startup[-1], (13, 1, 1, 24), "first frame")
+    check_equal(len(startup), 20, "stages 4 to 13 begun and done")
+    check_equal(control.published("progress")[-1], (1, 3, 3), "game progress")
+    check("sample game: finished" in log, log)
+    return log
+
+
+def the_sample_game_ends_on_a_tap():
+    def tap():
+        push.mouse_button(100, 50, 1, True)
+        push.mouse_button(100, 50, 1, False)
+
+    log = _play_sample_game(tap)
+    check("event: mousebuttonup button=1 x=100 y=50" in log and "wait: tap" in log, log)
+    driver = os.environ["SDL_VIDEODRIVER"]
+    check("display: package=%s driver=%s size=640x360" % (PACKAGE, driver) in log, log)
+
+
+def the_sample_game_ends_by_itself_headless():
+    log = _play_sample_game(None)
+    check("wait: timed out" in log, log)

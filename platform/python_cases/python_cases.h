@@ -1,0 +1,24 @@
+// Runs test cases written in Python inside a real embedded CPython (pyenv's build, isolated, its
+// own standard library): one interpreter per test process, as every case is its own process.
+#ifndef OV_PYTHON_CASES_H
+#define OV_PYTHON_CASES_H
+
+#include <string>
+#include <vector>
+
+namespace ov_test {
+
+// Starts the interpreter with the standard library, lib-dynload and `paths` on the search path.
+// Built-in modules must be appended to the inittab before this.
+void StartPython(const std::vector<std::string> &paths);
+
+// Publishes `text` as the attribute `name` of the module "_ov_case_texts" (made on first use).
+void SetCaseText(const char *name, const char *text);
+
+// Imports `module` and calls its `function` without arguments: "" when it returned, else the
+// formatted exception with its traceback.
+std::string RunPythonCase(const char *module, const char *function);
+
+}  // namespace ov_test
+
+#endif

@@ -1,0 +1,1 @@
+"""A scripted pygame layer: events come from `event.queue`, time from a counter."""

@@ -1,0 +1,5 @@
+ticks = 0
+
+
+def get_ticks():
+    return ticks
