@@ -26,6 +26,20 @@ typedef struct OvModuleSetFamily {
 
 extern const OvModuleSetFamily ov_module_set_family;
 
+/* What every set's base record holds alike: the header, the generated module tables (the set's
+ * file includes module_tables.h) and the family's hooks. The set's file adds its identities,
+ * digests and requirements. */
+#define OV_MODULE_SET_SHARED_FIELDS                                                            \
+  .magic = OV_RENPY_NATIVE_MODULE_SET_MAGIC, .version = OV_RENPY_NATIVE_MODULE_SET_VERSION,    \
+  .size = OV_RENPY_NATIVE_MODULE_SET_SIZE, .modules = ov_module_table,                         \
+  .module_count = OV_MODULE_COUNT, .keyed_modules = ov_keyed_module_table,                     \
+  .keyed_module_count = OV_MODULE_COUNT, .bind = ov_module_set_bind_hook,                      \
+  .unbind = ov_module_set_unbind_hook, .teardown = ov_module_set_teardown_hook
+
+/* A record's requirement tokens: tokens is the set's array itself, not a pointer to it. */
+#define OV_MODULE_SET_REQUIREMENTS(tokens) \
+  .requirements = (tokens), .requirement_count = sizeof(tokens) / sizeof((tokens)[0])
+
 /* The lookup of the set library: any thread. */
 const OVRenPyNativeModuleSetV1 *ov_module_set_lookup(const char *set_id);
 

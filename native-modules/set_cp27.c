@@ -5,9 +5,7 @@
 static const char *const requirements[] = {"live2d-cubism-5", "media-backend-sdl2"};
 
 static const OVRenPyNativeModuleSetV1 base = {
-    .magic = OV_RENPY_NATIVE_MODULE_SET_MAGIC,
-    .version = OV_RENPY_NATIVE_MODULE_SET_VERSION,
-    .size = OV_RENPY_NATIVE_MODULE_SET_SIZE,
+    OV_MODULE_SET_SHARED_FIELDS,
     .initializer_abi = OV_RENPY_INITIALIZER_PY2,
     .union_id = "renpy-native-union-cp27-android",
     .substrate_id = "renpy-substrate-cp27-android",
@@ -18,15 +16,7 @@ static const OVRenPyNativeModuleSetV1 base = {
     .digests = {"d3e8173f0dcf1c335ca3c3b8ec190d2b4f7edf724b49e3ced6166c49751de5d5",
                 "6e51fcea5864056d6792385d8e750846a5ed87153d0fedeef59c5860925e923d",
                 "56051cfdd7fb5373379613bef950fd510f70d7438ed223f27f8b4e1a07e29ed4"},
-    .requirements = requirements,
-    .requirement_count = sizeof requirements / sizeof requirements[0],
-    .modules = ov_module_table,
-    .module_count = OV_MODULE_COUNT,
-    .keyed_modules = ov_keyed_module_table,
-    .keyed_module_count = OV_MODULE_COUNT,
-    .bind = ov_module_set_bind_hook,
-    .unbind = ov_module_set_unbind_hook,
-    .teardown = ov_module_set_teardown_hook,
+    OV_MODULE_SET_REQUIREMENTS(requirements),
 };
 
 const OvModuleSetFamily ov_module_set_family = {&base, NULL, NULL, 0, "renpy-native-module-set-cp27-"};

@@ -5,9 +5,7 @@
 static const char *const requirements[] = {"assimp-gltf", "live2d-cubism-5", "media-backend-sdl2"};
 
 static const OVRenPyNativeModuleSetV1 base = {
-    .magic = OV_RENPY_NATIVE_MODULE_SET_MAGIC,
-    .version = OV_RENPY_NATIVE_MODULE_SET_VERSION,
-    .size = OV_RENPY_NATIVE_MODULE_SET_SIZE,
+    OV_MODULE_SET_SHARED_FIELDS,
     .initializer_abi = OV_RENPY_INITIALIZER_PY3,
     .union_id = "renpy-native-union-cp312-android",
     .substrate_id = "renpy-substrate-cp312-android",
@@ -18,15 +16,7 @@ static const OVRenPyNativeModuleSetV1 base = {
     .digests = {"2a82e6ee2e786e16b2998257989bd5f01cb702727222a7226ab751b52e4f3a50",
                 "9edfde99d7bef65098b40ab3601db45dfcda86f6a56592241fbaa0e246484284",
                 "589b2c7c3816b10d0213c38d534d5ea7564e66171a994007ca99dae944fd402b"},
-    .requirements = requirements,
-    .requirement_count = sizeof requirements / sizeof requirements[0],
-    .modules = ov_module_table,
-    .module_count = OV_MODULE_COUNT,
-    .keyed_modules = ov_keyed_module_table,
-    .keyed_module_count = OV_MODULE_COUNT,
-    .bind = ov_module_set_bind_hook,
-    .unbind = ov_module_set_unbind_hook,
-    .teardown = ov_module_set_teardown_hook,
+    OV_MODULE_SET_REQUIREMENTS(requirements),
 };
 
 /* Later builds of 8.5.4 whose compiled modules are these. */

@@ -5,9 +5,7 @@
 static const char *const requirements[] = {"live2d-cubism-5", "media-backend-sdl2"};
 
 static const OVRenPyNativeModuleSetV1 base = {
-    .magic = OV_RENPY_NATIVE_MODULE_SET_MAGIC,
-    .version = OV_RENPY_NATIVE_MODULE_SET_VERSION,
-    .size = OV_RENPY_NATIVE_MODULE_SET_SIZE,
+    OV_MODULE_SET_SHARED_FIELDS,
     .initializer_abi = OV_RENPY_INITIALIZER_PY3,
     .union_id = "renpy-native-union-cp39-android",
     .substrate_id = "renpy-substrate-cp39-android",
@@ -18,15 +16,7 @@ static const OVRenPyNativeModuleSetV1 base = {
     .digests = {"d8629f649d6c55923f9ece7e48b9ce38c746754675cbb75390adf7d8ade89b1a",
                 "185189401378e25fd444d5bf81567c0c9cb17fd4703508b51a720e7f2af8342e",
                 "f3936861f9543184a6c36381889d0fe421a213864cae0a4f301ed6c3a17bfcaa"},
-    .requirements = requirements,
-    .requirement_count = sizeof requirements / sizeof requirements[0],
-    .modules = ov_module_table,
-    .module_count = OV_MODULE_COUNT,
-    .keyed_modules = ov_keyed_module_table,
-    .keyed_module_count = OV_MODULE_COUNT,
-    .bind = ov_module_set_bind_hook,
-    .unbind = ov_module_set_unbind_hook,
-    .teardown = ov_module_set_teardown_hook,
+    OV_MODULE_SET_REQUIREMENTS(requirements),
 };
 
 /* Builds of 8.3.8 whose compiled modules are those of 8.3.7; they keep its keys. */

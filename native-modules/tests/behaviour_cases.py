@@ -10,18 +10,9 @@ import types
 
 import _ov_case_texts
 import _ov_sdl_push as push
+from case_checks import check, check_equal
 
 PACKAGE = _ov_case_texts.package
-
-
-def check(condition, message=""):
-    if not condition:
-        raise AssertionError(message)
-
-
-def check_equal(actual, expected, label=""):
-    if actual != expected:
-        raise AssertionError("%s: %r != %r" % (label, actual, expected))
 
 
 def load(name):

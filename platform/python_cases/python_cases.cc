@@ -57,6 +57,7 @@ void StartPython(const std::vector<std::string> &paths) {
   config.module_search_paths_set = 1;
   AppendPath(&config, OV_TEST_PYTHON_STDLIB);
   AppendPath(&config, std::string(OV_TEST_PYTHON_STDLIB) + "/lib-dynload");
+  AppendPath(&config, OV_TEST_CASE_CHECKS_DIR);
   for (const std::string &path : paths) {
     AppendPath(&config, path);
   }

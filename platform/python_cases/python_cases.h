@@ -8,7 +8,8 @@
 
 namespace ov_test {
 
-// Starts the interpreter with the standard library, lib-dynload and `paths` on the search path.
+// Starts the interpreter with the standard library, lib-dynload, the shared checks (module
+// "case_checks") and `paths` on the search path.
 // Built-in modules must be appended to the inittab before this.
 void StartPython(const std::vector<std::string> &paths);
 

@@ -3,6 +3,7 @@
 
 #include "host_bridge_client.h"
 #include "ov_renpy/substrate.h"
+#include "python_host.h"
 #include "runtime_api_table.h"
 #include "sdl2_backend.h"
 #include "substrate_export.h"
@@ -26,11 +27,6 @@ static const OVRenPySubstrateDescriptorV1 descriptor = {
 static const OVRenPySubstrateDescriptorV1 *substrate_descriptor(void) { return &descriptor; }
 
 const OVRenPySubstrateDescriptorV1 *OV_SUBSTRATE_DESCRIPTOR_ACCESSOR(void) OV_EXPORT_ALIAS(substrate_descriptor);
-
-static int post_pending_call(int (*fn)(void *), void *arg) {
-  if (fn == NULL || !Py_IsInitialized()) return -1;
-  return Py_AddPendingCall(fn, arg);
-}
 
 static int substrate_init(const OVRenPyAndroidHostBridgeV1 *bridge, OVRenPyAndroidSubstrateInitRecordV1 *out) {
   if (bridge == NULL || out == NULL) return OV_RENPY_SUBSTRATE_INIT_NULL;

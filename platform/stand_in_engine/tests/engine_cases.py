@@ -5,18 +5,9 @@ import sys
 import threading
 
 import _ov_renpy_native_control as control
+from case_checks import check, check_equal
 import engine_fixture
 from pygame_sdl2 import display, event
-
-
-def check(condition, message=""):
-    if not condition:
-        raise AssertionError(message)
-
-
-def check_equal(actual, expected, label=""):
-    if actual != expected:
-        raise AssertionError("%s: %r != %r" % (label, actual, expected))
 
 
 def startup_publishes_every_stage_to_the_first_frame():

@@ -5,12 +5,8 @@ import json
 import os
 import sys
 
+from case_checks import check
 import launch_fixture
-
-
-def check(condition, message=""):
-    if not condition:
-        raise AssertionError(message)
 
 
 def play(flags, steps):

@@ -4,20 +4,11 @@ import os
 import sys
 import warnings
 
+from case_checks import check, check_equal
 import launch_fixture
 import renpy.bootstrap
 import renpy.config
 import renpy.error
-
-
-def check(condition, message=""):
-    if not condition:
-        raise AssertionError(message)
-
-
-def check_equal(actual, expected, label=""):
-    if actual != expected:
-        raise AssertionError("%s: %r != %r" % (label, actual, expected))
 
 
 def settings_lines(flags):

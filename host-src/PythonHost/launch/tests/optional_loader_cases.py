@@ -4,6 +4,7 @@ import sys
 import types
 
 import _ov_case_texts
+from case_checks import check, check_equal
 
 OPTIONAL_SOURCE = """
 import optional_probe as _probe
@@ -15,16 +16,6 @@ def ov_progress_hook():
 if _probe.fail:
     raise RuntimeError("optional source failed")
 """
-
-
-def check(condition, message=""):
-    if not condition:
-        raise AssertionError(message)
-
-
-def check_equal(actual, expected, label=""):
-    if actual != expected:
-        raise AssertionError("%s: %r != %r" % (label, actual, expected))
 
 
 def control_module(source=OPTIONAL_SOURCE, fail=False):

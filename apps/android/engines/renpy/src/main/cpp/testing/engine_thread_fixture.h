@@ -1,5 +1,5 @@
-// The test's thread as the engine thread, a prepared Session (the current one) with the
-// recording runtime, and the engine's drain of queued tasks.
+// The test's thread as the engine thread, a prepared Session (the current one) with a runtime
+// stand-in on request, and the engine's drain of queued tasks.
 #ifndef OV_BRIDGE_ENGINE_THREAD_FIXTURE_H
 #define OV_BRIDGE_ENGINE_THREAD_FIXTURE_H
 
@@ -11,7 +11,9 @@
 #include "testing/bridge_test_support.h"
 #include "testing/recording_runtime.h"
 
-class EngineThreadTest : public ::testing::Test {
+// Runtime: a stand-in whose static install(Session &) gives a session its runtime and api.
+template <class Runtime>
+class EngineThreadFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     bridge_test::loadBridge();
@@ -23,7 +25,7 @@ class EngineThreadTest : public ::testing::Test {
 
   std::shared_ptr<ov_bridge::Session> prepareWithRuntime() {
     auto session = prepare();
-    if (session != nullptr) bridge_test::RecordingRuntime::install(*session);
+    if (session != nullptr) Runtime::install(*session);
     return session;
   }
 
@@ -32,5 +34,8 @@ class EngineThreadTest : public ::testing::Test {
 
   bridge_test::TempDir dir_;
 };
+
+// With the runtime that logs every call in order.
+using EngineThreadTest = EngineThreadFixture<bridge_test::RecordingRuntime>;
 
 #endif
