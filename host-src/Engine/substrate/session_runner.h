@@ -9,7 +9,9 @@
 typedef void (*SessionRunnerEntry)(RenPyRuntime *rt);
 
 /* Runs one session on the engine's main thread and returns when it is over, having finished it
- * (state 5 or 6). */
+ * (state 6 for status 0, else 5). Sets up the media main loop, the control and platform channels
+ * and the Python host in that order and tears down in reverse; the first failure's text stays in
+ * the runtime, and the backend's end_main_loop decides the final status. */
 void session_runner_main(RenPyRuntime *rt);
 
 /* The main-thread task that start posts; arg is the runtime. */

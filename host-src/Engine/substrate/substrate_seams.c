@@ -9,6 +9,8 @@
 static int claim_control_channel(RenPyRuntime *rt) { return control_channel_claim(&rt->control); }
 static int release_control_channel(RenPyRuntime *rt) { return control_channel_release(&rt->control); }
 static uint32_t control_actions(RenPyRuntime *rt) { return control_channel_pending_actions(&rt->control); }
+static int claim_platform_channel(RenPyRuntime *rt) { return platform_channel_claim(&rt->platform); }
+static int release_platform_channel(RenPyRuntime *rt) { return platform_channel_release(&rt->platform); }
 
 static const OVRenPySubstrateSeamsV1 seams = {
     .size = sizeof(OVRenPySubstrateSeamsV1),
@@ -27,6 +29,8 @@ static const OVRenPySubstrateSeamsV1 seams = {
     .claim_control_channel = claim_control_channel,
     .release_control_channel = release_control_channel,
     .control_actions = control_actions,
+    .claim_platform_channel = claim_platform_channel,
+    .release_platform_channel = release_platform_channel,
 };
 
 OV_EXPORT const OVRenPySubstrateSeamsV1 *OVRenPySubstrateInternalSeamsV1(void) { return &seams; }

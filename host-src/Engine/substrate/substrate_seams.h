@@ -44,6 +44,9 @@ typedef struct OVRenPySubstrateSeamsV1 {
   int (*claim_control_channel)(RenPyRuntime *rt);
   int (*release_control_channel)(RenPyRuntime *rt);
   uint32_t (*control_actions)(RenPyRuntime *rt);
+  /* The runtime's platform channel: claim and release it as the runner does. */
+  int (*claim_platform_channel)(RenPyRuntime *rt);
+  int (*release_platform_channel)(RenPyRuntime *rt);
 } OVRenPySubstrateSeamsV1;
 
 typedef const OVRenPySubstrateSeamsV1 *(*OVRenPySubstrateSeamsAccessor)(void);

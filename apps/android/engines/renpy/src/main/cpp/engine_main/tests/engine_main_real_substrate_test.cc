@@ -49,7 +49,7 @@ TEST_F(EngineMainOnRealSubstrate, TheRunnerOfThisBuildEndsTheSessionFailed) {
   EXPECT_EQ(runSdlMain(), 1);
   const std::string snapshot = snapshotJson();
   EXPECT_TRUE(contains(snapshot, "\"state\":5")) << snapshot;
-  EXPECT_TRUE(contains(snapshot, "Ren'Py session runner is unavailable in this build")) << snapshot;
+  EXPECT_TRUE(contains(snapshot, "embedded CPython host creation failed")) << snapshot;
   EXPECT_TRUE(contains(snapshot, "\"completed\":true")) << snapshot;
   EXPECT_EQ(seams().current_runtime(), nullptr);
 }
@@ -63,7 +63,7 @@ TEST_F(EngineMainOnRealSubstrate, AStopBeforeStartFinishesWithoutARunAndTheNextS
 
   prepare();
   EXPECT_EQ(runSdlMain(), 1);
-  EXPECT_TRUE(contains(snapshotJson(), "Ren'Py session runner is unavailable in this build"));
+  EXPECT_TRUE(contains(snapshotJson(), "embedded CPython host creation failed"));
 }
 
 TEST_F(EngineMainOnRealSubstrate, ASetTheSubstrateDoesNotKnowCannotBeResolved) {
@@ -91,7 +91,7 @@ TEST_F(EngineMainOnRealSubstrate, AStopAheadOfTheRunnerStillEndsTheSessionAndFre
   EXPECT_TRUE(logged(ANDROID_LOG_INFO,
                      "bind_native_module_set(abi=cp312, set=renpy-8.5.4.26111201-cp312-android, modules=63) status=0"))
       << "the second session could not bind";
-  EXPECT_TRUE(contains(snapshotJson(), "Ren'Py session runner is unavailable in this build"));
+  EXPECT_TRUE(contains(snapshotJson(), "embedded CPython host creation failed"));
 }
 
 }  // namespace
