@@ -20,7 +20,9 @@
   relaunch     ask for a fresh relaunch with "first_frame" (true)
   thread       start a daemon thread "name" that stays alive
 
-A host stop seen by poll or wait_tap ends the game with SystemExit(0).
+and those of renpy.hoststeps (read_events, busy, map_key, pause_audio, resume_audio, wait_resume).
+
+A host stop seen by poll, wait_tap or a host step ends the game with SystemExit(0).
 """
 
 import builtins
@@ -30,30 +32,14 @@ import threading
 import time
 
 import renpy
-from renpy import config, log
+from renpy import config, hoststeps, log
+from renpy.hostcontrol import poll_actions as _poll_actions, publish as _publish
 from renpy.display import window
 
-STOP_ACTION = 1
 STAGE_BEGUN = 4
 STAGE_DONE = 8
 FIRST_FRAME = 16
 TAP_TYPES = ("mousebuttonup", "fingerup", "keydown")
-
-
-def _control():
-    try:
-        import _ov_renpy_native_control
-    except ImportError:
-        return None
-    return _ov_renpy_native_control
-
-
-def _publish(name, *arguments):
-    control = _control()
-    if control is None:
-        log.write("control: unavailable for " + name)
-        return None
-    return getattr(control, name)(*arguments)
 
 
 def _startup(step):
@@ -78,15 +64,6 @@ def _interaction(step):
 
 def _viewport(step):
     _publish("_publish_frame_viewport", *step["values"])
-
-
-def _poll_actions():
-    actions = _publish("poll") or 0
-    if actions:
-        log.write("poll: actions=%d" % actions)
-    if actions & STOP_ACTION:
-        log.write("host stop: ending the game")
-        raise SystemExit(0)
 
 
 def _describe(event):
@@ -188,6 +165,7 @@ _STEPS = {
     "relaunch": _relaunch,
     "thread": _thread,
 }
+_STEPS.update(hoststeps.STEPS)
 
 
 def run_step(step):

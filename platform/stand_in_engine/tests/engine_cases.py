@@ -5,6 +5,7 @@ import sys
 import threading
 
 import _ov_renpy_native_control as control
+import _ov_renpy_platform as platform
 from case_checks import check, check_equal
 import engine_fixture
 from pygame_sdl2 import display, event
@@ -180,6 +181,54 @@ def wait_tap_without_display_modules_still_times_out():
     run = engine_fixture.play([{"do": "wait_tap", "timeout": 0.05}])
     log = run.log()
     check("display: no display modules; waiting without events" in log and "wait: timed out" in log, log)
+
+
+def read_events_logs_until_an_event_with_every_field():
+    event.queue[:] = [
+        {"type": "keydown", "sdl_type": 768, "key": 97, "scancode": 4},
+        {"type": "other", "sdl_type": 0x8000},
+        {"type": "other", "sdl_type": 1539},
+        {"type": "keyup", "sdl_type": 769, "key": 97, "scancode": 5},
+        {"type": "keyup", "sdl_type": 769, "key": 97, "scancode": 4},
+        {"type": "textinput", "sdl_type": 771, "text": "after"},
+    ]
+    run = engine_fixture.play([{"do": "read_events", "width": 32, "height": 20, "timeout": 1,
+                                "until": {"type": "keyup", "scancode": 4}},
+                               {"do": "read_events", "timeout": 1, "until": {"text": "after"}}])
+    log = run.log()
+    check_equal([line for line in log if line.startswith(("event:", "read:"))],
+                ["read: ready", "event: keydown key=97 scancode=4", "event: other sdl_type=1539",
+                 "event: keyup key=97 scancode=5", "event: keyup key=97 scancode=4", "read: done",
+                 "read: ready", "event: textinput text=after", "read: done"], "events, without the host's wake-up")
+    check_equal(display.calls, ["init", ("set_mode", (32, 20))], "the second read keeps the open display")
+    import renpy.display
+
+    renpy.display.draw.quit()
+    renpy.display.draw = None
+
+
+def read_events_and_busy_end_on_timeout_or_stop():
+    run = engine_fixture.play([{"do": "read_events", "timeout": 0.1, "until": {"type": "quit"}},
+                               {"do": "busy", "seconds": 0.05}, {"do": "log", "text": "after"}])
+    check_equal([line for line in run.log() if line.startswith(("read:", "busy:", "after"))],
+                ["read: ready", "read: timed out", "busy: begun", "busy: done", "after"], "timeouts")
+    import renpy.display
+
+    renpy.display.draw = None
+    control.actions[:] = [0, 1]
+    run = engine_fixture.play([{"do": "busy", "seconds": 10}])
+    check_equal((run.outcome, run.error.code), ("exit", 0), "a stop ends a busy engine")
+
+
+def platform_steps_call_the_platform_services():
+    platform.answers["paused"] = False
+    run = engine_fixture.play([{"do": "map_key", "key": 4, "target": 41}, {"do": "pause_audio"},
+                               {"do": "resume_audio"}, {"do": "wait_resume"}])
+    check_equal(platform.calls, [("map_key", 4, 41), ("pause_audio",), ("resume_audio",), ("paused",),
+                                 ("wait_for_resume",)], "calls")
+    check_equal([line for line in run.log() if line.startswith(("map_key:", "audio:", "paused:", "resumed:"))],
+                ["map_key: 4->41 True", "audio: pause_audio True", "audio: resume_audio True", "paused: False",
+                 "resumed: True"], "log")
 
 
 def relaunch_goes_through_the_host_handler():

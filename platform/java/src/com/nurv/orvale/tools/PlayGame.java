@@ -5,7 +5,9 @@ import com.nurv.orvale.engine.renpy.NativeRenPy;
 import com.nurv.orvale.platform.NativeLoader;
 import com.nurv.orvale.platform.SdlMainThread;
 import java.io.File;
+import java.io.FileOutputStream;
 import java.io.IOException;
+import java.io.PrintStream;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayDeque;
@@ -26,6 +28,11 @@ public final class PlayGame {
     private static final int POLL_MILLIS = 20;
 
     private final Map<String, String> options;
+    /**
+     * Where the tool reports. prepare sends the process's standard output and error to the
+     * session's native-process.log, as on the device, so the report keeps a stream of its own.
+     */
+    private final PrintStream out = reportStream();
     private long lastStage = -1;
     private long lastStageSequence = -1;
     private long lastProgressSequence = -1;
@@ -55,16 +62,16 @@ public final class PlayGame {
         String bridge = absolute(options.get("bridge"));
         NativeLoader.load(bridge);
         int abi = NativeRenPy.abiVersion();
-        System.out.printf("bridge: %s (runtime ABI %d.%d)%n", bridge, abi >>> 16, abi & 0xFFFF);
+        out.printf("bridge: %s (runtime ABI %d.%d)%n", bridge, abi >>> 16, abi & 0xFFFF);
         if (!options.containsKey("game")) {
             // Nothing to play: the bridge answered, which is all a smoke run asks.
-            System.out.println("snapshot: " + NativeRenPy.snapshot());
+            out.println("snapshot: " + NativeRenPy.snapshot());
             return abi == 0x00010012 ? 0 : 1;
         }
 
         String[] roots = prepareRoots();
-        String setId = options.getOrDefault("set", "renpy-8.5.4.26111201-cp312-android");
         String pythonAbi = options.get("abi");
+        String setId = options.getOrDefault("set", ownSet(pythonAbi));
         int flags = Integer.parseInt(options.getOrDefault("flags", "0"));
         String features = options.getOrDefault("features", "https");
         String variant = options.getOrDefault("variant", "large pc");
@@ -73,7 +80,7 @@ public final class PlayGame {
         } else {
             NativeRenPy.prepare(roots, setId, flags, 0, features, variant);
         }
-        System.out.printf("prepared: set=%s game=%s session=%s%n", setId, roots[0], new File(roots[1]).getParent());
+        out.printf("prepared: set=%s game=%s logs=%s%n", setId, roots[0], roots[5]);
 
         int width = Integer.parseInt(options.getOrDefault("width", "1280"));
         int height = Integer.parseInt(options.getOrDefault("height", "720"));
@@ -88,7 +95,7 @@ public final class PlayGame {
         SnapshotJson snapshot = poll();
         while (!snapshot.flag("completed")) {
             if (System.nanoTime() > deadline) {
-                System.out.println("timeout: asking the session to stop");
+                out.println("timeout: asking the session to stop");
                 NativeRenPy.stop();
                 sdl.join(10_000);
                 report(poll());
@@ -107,35 +114,36 @@ public final class PlayGame {
 
     private SnapshotJson poll() {
         SnapshotJson s = SnapshotJson.parse(NativeRenPy.snapshot());
-        long state = s.number("state");
-        if (state != lastState) {
-            System.out.printf("state: %d%s%n", state, state == 5 ? " (reason " + s.number("reason") + ")" : "");
-            lastState = state;
-        }
         if (s.number("stageSequence") != lastStageSequence && s.number("stage") != 0) {
             lastStageSequence = s.number("stageSequence");
             if (s.number("stage") != lastStage || (s.number("stageFlags") & 8) != 0) {
-                System.out.printf("startup: stage %d %d/%d flags %d%n", s.number("stage"), s.number("stageDone"),
+                out.printf("startup: stage %d %d/%d flags %d%n", s.number("stage"), s.number("stageDone"),
                         s.number("stageTotal"), s.number("stageFlags"));
             }
             lastStage = s.number("stage");
         }
         if (s.flag("firstFrame") && !firstFrameSeen) {
             firstFrameSeen = true;
-            System.out.println("first frame");
+            out.println("first frame");
         }
         if (s.number("progressSequence") != lastProgressSequence && s.number("progressStatus") != 0) {
             lastProgressSequence = s.number("progressSequence");
-            System.out.printf("progress: status %d seen %d of %d%n", s.number("progressStatus"), s.number("seen"),
+            out.printf("progress: status %d seen %d of %d%n", s.number("progressStatus"), s.number("seen"),
                     s.number("total"));
         }
         if (s.number("interaction") != lastInteraction) {
             lastInteraction = s.number("interaction");
-            System.out.printf("interaction: flags %d%n", lastInteraction);
+            out.printf("interaction: flags %d%n", lastInteraction);
         }
         List<String> logs = s.strings("logs");
         for (String line : logs) {
-            System.out.println("log: " + line);
+            out.println("log: " + line);
+        }
+        // Last, so that what led to a new state is printed before it.
+        long state = s.number("state");
+        if (state != lastState) {
+            out.printf("state: %d%s%n", state, state == 5 ? " (reason " + s.number("reason") + ")" : "");
+            lastState = state;
         }
         return s;
     }
@@ -143,16 +151,16 @@ public final class PlayGame {
     private int report(SnapshotJson s) {
         long state = s.number("state");
         if (state == STATE_FINISHED) {
-            System.out.printf("outcome: finished (frames presented: %d)%n", s.number("presentedFrames"));
+            out.printf("outcome: finished (frames presented: %d)%n", s.number("presentedFrames"));
             return 0;
         }
-        System.out.printf("outcome: failed in state %d: %s%n", state, s.string("error"));
+        out.printf("outcome: failed in state %d: %s%n", state, s.string("error"));
         return 1;
     }
 
     private void send(String step, int width, int height) {
         long now = System.currentTimeMillis();
-        System.out.println("input: " + step);
+        out.println("input: " + step);
         if (step.startsWith("tap:")) {
             String[] xy = step.substring(4).split(",");
             float x = Float.parseFloat(xy[0]);
@@ -183,7 +191,7 @@ public final class PlayGame {
         return steps;
     }
 
-    /** The ten roots by index; the writable ones are made fresh under the session directory. */
+    /** The ten roots by index; the writable ones are made under the session directory. */
     private String[] prepareRoots() throws IOException {
         Path session = options.containsKey("session-dir")
                 ? Files.createDirectories(Path.of(options.get("session-dir")).toAbsolutePath())
@@ -192,10 +200,12 @@ public final class PlayGame {
         roots[0] = absolute(options.get("game"));
         roots[1] = made(session.resolve("saves"));
         roots[2] = absolute(required("engine"));
-        roots[3] = made(session.resolve("container"));
-        roots[4] = made(session.resolve("cache"));
-        roots[5] = made(session.resolve("logs"));
-        roots[6] = made(session.resolve("tmp"));
+        // The cache, logs and temporary files lie inside the writable container, as the app lays them out.
+        Path container = session.resolve("container");
+        roots[3] = made(container);
+        roots[4] = made(container.resolve("cache"));
+        roots[5] = made(container.resolve("logs"));
+        roots[6] = made(container.resolve("tmp"));
         roots[7] = absolute(required("python-home"));
         roots[8] = absolute(options.getOrDefault("engine-lib", new File(options.get("bridge")).getParent()));
         roots[9] = absolute(required("adapters"));
@@ -216,6 +226,20 @@ public final class PlayGame {
 
     private static String absolute(String path) {
         return new File(path).getAbsolutePath();
+    }
+
+    /** The set a substrate brings along, for runs that name none. */
+    private static String ownSet(String pythonAbi) {
+        return "cp39".equals(pythonAbi) ? "renpy-8.3.7.25031702-cp39-android" : "renpy-8.5.4.26111201-cp312-android";
+    }
+
+    /** The standard output as it is now, opened anew so that a later redirection of fd 1 leaves it. */
+    private static PrintStream reportStream() {
+        try {
+            return new PrintStream(new FileOutputStream("/proc/self/fd/1", true), true, "UTF-8");
+        } catch (IOException e) {
+            return System.out;
+        }
     }
 
     private static Map<String, String> parse(String[] args) {

@@ -203,6 +203,9 @@ int runEngineSession(Session &session) {
   }
   if (sendFirstGeometry(session) && startRuntime(session)) {
     runEngineLoop(session);
+    // The runner's last notifications (the final state, the last log lines) may still wait on the
+    // worker; destroy stops the notifier and would drop them, so they reach the Session first.
+    runEngineTasksUntilWorkerSettled();
     reportOutcome(session);
   }
   reportNewTracebacks(session, before);

@@ -1,5 +1,5 @@
-// SDL_main on the tree's own cp312 substrate and module set. Its session runner is replaced
-// through the substrate's seams where a test needs to force an ordering.
+// SDL_main on the tree's own cp312 substrate and module set, with the stand-in engine, through
+// whole sessions.
 #include <android/log.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "ov_platform/log_capture.h"
 #include "ov_renpy/runtime_codes.h"
 #include "testing/bridge_testing.h"
+#include "testing/game_session_fixture.h"
 #include "testing/substrate_testing.h"
 
 #ifdef OV_REAL_SUBSTRATE_DIRECTORY
@@ -18,10 +19,16 @@ namespace {
 
 using namespace engine_main_test;
 
-constexpr char kOwnSetId[] = "renpy-8.5.4.26111201-cp312-android";
-
 bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
+bridge_test::GameSpec exitingGame() {
+  bridge_test::GameSpec spec;
+  spec.steps = {R"({"do": "startup"})", R"({"do": "exit", "code": 0})"};
+  return spec;
+}
+
+// Sessions run on the fixture's one SDL thread: the interpreter belongs to the thread of the
+// first session.
 class EngineMainOnRealSubstrate : public testing::Test {
  protected:
   void SetUp() override {
@@ -29,7 +36,6 @@ class EngineMainOnRealSubstrate : public testing::Test {
     ov_renpy_bridge_testing_set_substrate_directory(OV_REAL_SUBSTRATE_DIRECTORY);
     ov_platform_log_clear();
   }
-  std::shared_ptr<ov_bridge::Session> prepare() { return prepareWithRoots(dir_.path(), kOwnSetId); }
 
   // The substrate's seams, loading the substrate the way the bridge does.
   const OVRenPySubstrateSeamsV1 &seams() {
@@ -41,57 +47,65 @@ class EngineMainOnRealSubstrate : public testing::Test {
     if (accessor == nullptr) throw std::runtime_error("no seams");
     return *accessor();
   }
-  bridge_test::TempDir dir_;
+
+  // A whole session of the stand-in engine that must finish.
+  void playsToTheEnd() {
+    bridge_test::GameSession next(exitingGame());
+    EXPECT_EQ(next.play(), 0);
+    EXPECT_EQ(next.snapshots().back().state, OV_RENPY_STATE_FINISHED) << next.snapshots().back().json;
+    EXPECT_EQ(seams().current_runtime(), nullptr);
+  }
 };
 
-TEST_F(EngineMainOnRealSubstrate, TheRunnerOfThisBuildEndsTheSessionFailed) {
-  auto session = prepare();
-  EXPECT_EQ(runSdlMain(), 1);
-  const std::string snapshot = snapshotJson();
-  EXPECT_TRUE(contains(snapshot, "\"state\":5")) << snapshot;
-  EXPECT_TRUE(contains(snapshot, "embedded CPython host creation failed")) << snapshot;
-  EXPECT_TRUE(contains(snapshot, "\"completed\":true")) << snapshot;
+TEST_F(EngineMainOnRealSubstrate, ASessionRunsTheEngineAndFreesTheRuntime) {
+  bridge_test::GameSession session(exitingGame());
+  EXPECT_EQ(session.play(), 0);
+  EXPECT_TRUE(session.snapshots().back().firstFrame);
+  EXPECT_TRUE(logged(ANDROID_LOG_INFO, "interpreter returned state=6 err=(none)"));
   EXPECT_EQ(seams().current_runtime(), nullptr);
+  playsToTheEnd();
 }
 
-TEST_F(EngineMainOnRealSubstrate, AStopBeforeStartFinishesWithoutARunAndTheNextSessionBinds) {
-  auto session = prepare();
-  session->exitRequested.store(true);
-  EXPECT_EQ(runSdlMain(), 0);
+TEST_F(EngineMainOnRealSubstrate, AStopBeforeStartFinishesWithoutARunAndTheNextSessionPlays) {
+  bridge_test::GameSession stopped(exitingGame());
+  ASSERT_EQ(stopped.prepare(), "");
+  ov_renpy_bridge_testing_current_session()->exitRequested.store(true);
+  stopped.startSdlMain();
+  EXPECT_EQ(stopped.joinSdlMain(), 0);
   EXPECT_TRUE(logged(ANDROID_LOG_INFO, "interpreter returned state=1 err=(none)"));
   EXPECT_EQ(seams().current_runtime(), nullptr);
-
-  prepare();
-  EXPECT_EQ(runSdlMain(), 1);
-  EXPECT_TRUE(contains(snapshotJson(), "embedded CPython host creation failed"));
+  playsToTheEnd();
 }
 
 TEST_F(EngineMainOnRealSubstrate, ASetTheSubstrateDoesNotKnowCannotBeResolved) {
-  auto session = prepareWithRoots(dir_.path(), "renpy-9.9.9-cp312-android");
-  EXPECT_EQ(runSdlMain(), 1);
-  EXPECT_TRUE(contains(snapshotJson(), "\"error\":\"Native module set descriptor is unavailable.\""));
+  bridge_test::GameSpec spec = exitingGame();
+  spec.setId = "renpy-9.9.9-cp312-android";
+  bridge_test::GameSession session(spec);
+  EXPECT_EQ(session.play(), 1);
+  EXPECT_TRUE(contains(session.snapshots().back().json, "\"error\":\"Native module set descriptor is unavailable.\""));
 }
 
 // A stop that reaches the runtime after start but before the runner has run: an engine task that
 // Java queued before create runs ahead of the runner and moves the state from 2 to 4. The runner
 // must still run, and the runtime's free after it, or the next session cannot bind.
 TEST_F(EngineMainOnRealSubstrate, AStopAheadOfTheRunnerStillEndsTheSessionAndFreesTheRuntime) {
-  auto session = prepare();
+  bridge_test::GameSession session(exitingGame());
+  ASSERT_EQ(session.prepare(), "");
   ov_renpy_bridge_testing_submit_to_engine([](const std::shared_ptr<ov_bridge::Session> &s) {
     EXPECT_EQ(s->api->state(s->runtime), static_cast<uint32_t>(OV_RENPY_STATE_STARTING));
     EXPECT_EQ(s->api->request_stop(s->runtime), OV_RENPY_STATUS_OK);
   });
-  EXPECT_EQ(runSdlMain(), 0);
+  session.startSdlMain();
+  EXPECT_EQ(session.joinSdlMain(), 0);
   EXPECT_TRUE(logged(ANDROID_LOG_INFO, "runtime->start status=0"));
   EXPECT_TRUE(logged(ANDROID_LOG_INFO, "interpreter returned state=6 err=(none)"));
   EXPECT_EQ(seams().current_runtime(), nullptr);
 
-  prepare();
-  EXPECT_EQ(runSdlMain(), 1);
+  ov_platform_log_clear();
+  playsToTheEnd();
   EXPECT_TRUE(logged(ANDROID_LOG_INFO,
                      "bind_native_module_set(abi=cp312, set=renpy-8.5.4.26111201-cp312-android, modules=63) status=0"))
       << "the second session could not bind";
-  EXPECT_TRUE(contains(snapshotJson(), "embedded CPython host creation failed"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "platform_services/platform_services.h"
@@ -88,9 +89,10 @@ INSTANTIATE_TEST_SUITE_P(ByJava, PlatformUpcallVideoRejected, ::testing::ValuesI
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PlatformUpcallVideo, DescriptorThatCannotBeDuplicatedNeverReachesJava) {
-  const int closed = dup(fd_);
-  ASSERT_GE(closed, 0);
-  close(closed);
+  // A number no descriptor can have (far above any open-file limit): a freshly closed one could
+  // be reused at once by another thread of the JVM.
+  const int closed = std::numeric_limits<int>::max() - 1;
+  ASSERT_EQ(fcntl(closed, F_GETFD), -1);
   EXPECT_EQ(ov_renpy_android_video_create(closed, 0, 4096), 0);
   EXPECT_TRUE(calls().empty());
   EXPECT_EQ(openParcelDescriptors(env_), 0);

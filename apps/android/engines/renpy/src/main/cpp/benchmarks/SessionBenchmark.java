@@ -1,0 +1,140 @@
+package com.nurv.orvale.tools;
+
+import com.nurv.orvale.engine.renpy.NativeRenPy;
+import com.nurv.orvale.platform.NativeLoader;
+import com.nurv.orvale.platform.SdlMainThread;
+import java.io.FileOutputStream;
+import java.io.IOException;
+import java.io.PrintStream;
+import java.lang.reflect.Method;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.util.Comparator;
+import java.util.List;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.Executors;
+import java.util.concurrent.Future;
+import java.util.concurrent.TimeUnit;
+import java.util.stream.Stream;
+
+/**
+ * Times sessions of the stand-in engine as the application runs them: from prepare to the first
+ * frame in the snapshot, for the first session of the process (the interpreter starts) and for
+ * later ones (the interpreter is reused), then the process's peak resident memory. One figure a
+ * line, with its unit.
+ *
+ * Every session's SDL_main runs on the same SDL thread, as an activity that keeps its SDL thread
+ * runs them: the interpreter belongs to the thread that ran the first session.
+ *
+ * Arguments: bridge, activity library, engine root, Python home, adapters, library root, ABI.
+ */
+public final class SessionBenchmark {
+    private static final int LATER_SESSIONS = 4;
+    private static final long SAFETY_NANOS = 120_000_000_000L;
+    private static final String GAME =
+            "{\"steps\": [{\"do\": \"startup\"}, {\"do\": \"exit\", \"code\": 0}]}\n";
+
+    private final String[] args;
+    private final ExecutorService sdlThread = Executors.newSingleThreadExecutor(task -> {
+        Thread thread = new Thread(task, "SDLThread");
+        thread.setDaemon(true);
+        return thread;
+    });
+    /** SdlMainThread's native half, SDL's activity running a library's SDL_main on this thread. */
+    private final Method runMain;
+
+    private SessionBenchmark(String[] args) throws ReflectiveOperationException {
+        this.args = args;
+        runMain = SdlMainThread.class.getDeclaredMethod("nativeRunMain", String.class, String.class, String[].class);
+        runMain.setAccessible(true);
+    }
+
+    public static void main(String[] args) throws Exception {
+        if (args.length != 7) {
+            System.err.println("usage: SessionBenchmark <libengine_vn.so> <libov_sdl_activity.so> <engine root>"
+                    + " <Python home> <adapters> <library root> <abi>");
+            System.exit(2);
+        }
+        System.exit(new SessionBenchmark(args).run());
+    }
+
+    private int run() throws Exception {
+        // prepare sends standard output to the session's log, so the figures keep a stream of their own.
+        PrintStream out = new PrintStream(new FileOutputStream("/proc/self/fd/1", true), true, "UTF-8");
+        NativeLoader.load(args[1]);
+        NativeLoader.load(args[0]);
+        Path base = Files.createTempDirectory("ov-session-benchmark-");
+        double first = timeToFirstFrame(base.resolve("session-0"));
+        double later = 0;
+        for (int i = 1; i <= LATER_SESSIONS; i++) {
+            later += timeToFirstFrame(base.resolve("session-" + i));
+        }
+        out.printf("first session, prepare to first frame: %.1f ms%n", first);
+        out.printf("later session (interpreter reused), prepare to first frame: %.1f ms (mean of %d)%n",
+                later / LATER_SESSIONS, LATER_SESSIONS);
+        out.printf("peak resident memory (VmHWM): %d kB%n", peakMemoryKb());
+        removeAll(base);
+        return 0;
+    }
+
+    /** One whole session; milliseconds from prepare to the snapshot's first frame. */
+    private double timeToFirstFrame(Path session) throws Exception {
+        Path game = Files.createDirectories(session.resolve("game"));
+        Files.writeString(game.resolve("ovscript.json"), GAME, StandardCharsets.UTF_8);
+        Path container = session.resolve("container");
+        String[] roots = {
+            game.toString(), made(session.resolve("saves")), args[2], made(container),
+            made(container.resolve("cache")), made(container.resolve("logs")), made(container.resolve("tmp")),
+            args[3], args[5], args[4],
+        };
+        String abi = args[6];
+        String set = "cp39".equals(abi) ? "renpy-8.3.7.25031702-cp39-android" : "renpy-8.5.4.26111201-cp312-android";
+
+        long start = System.nanoTime();
+        NativeRenPy.prepareWithSubstrate(roots, abi, set, 0, 0, "https", "large pc");
+        Future<Object> sdl = sdlThread.submit(() -> runMain.invoke(null, args[0], "SDL_main", new String[0]));
+        long firstFrame = -1;
+        SnapshotJson snapshot = SnapshotJson.parse(NativeRenPy.snapshot());
+        while (!snapshot.flag("completed")) {
+            if (firstFrame < 0 && snapshot.flag("firstFrame")) {
+                firstFrame = System.nanoTime();
+            }
+            if (System.nanoTime() - start > SAFETY_NANOS) {
+                throw new IllegalStateException("the session did not complete: " + snapshot.string("error"));
+            }
+            Thread.sleep(0, 200_000);
+            snapshot = SnapshotJson.parse(NativeRenPy.snapshot());
+        }
+        Object result = sdl.get(60, TimeUnit.SECONDS);
+        if (!Integer.valueOf(0).equals(result) || snapshot.number("state") != 6 || !snapshot.flag("firstFrame")) {
+            throw new IllegalStateException("the session did not finish: " + snapshot.string("error"));
+        }
+        if (firstFrame < 0) {
+            firstFrame = System.nanoTime();  // the frame came and the session ended between two polls
+        }
+        return (firstFrame - start) / 1e6;
+    }
+
+    private static long peakMemoryKb() throws IOException {
+        List<String> lines = Files.readAllLines(Path.of("/proc/self/status"), StandardCharsets.UTF_8);
+        for (String line : lines) {
+            if (line.startsWith("VmHWM:")) {
+                return Long.parseLong(line.substring(6).replace("kB", "").trim());
+            }
+        }
+        return -1;
+    }
+
+    private static void removeAll(Path dir) throws IOException {
+        try (Stream<Path> paths = Files.walk(dir)) {
+            for (Path path : (Iterable<Path>) paths.sorted(Comparator.reverseOrder())::iterator) {
+                Files.delete(path);
+            }
+        }
+    }
+
+    private static String made(Path dir) throws IOException {
+        return Files.createDirectories(dir).toString();
+    }
+}

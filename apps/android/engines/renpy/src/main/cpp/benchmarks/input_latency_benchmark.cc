@@ -1,0 +1,156 @@
+// Times input on its way into a whole session: from the Java input native (called through the JVM)
+// to the key event entering the SDL event queue that the stand-in engine reads, with the engine
+// idle (waiting for events) and busy (running Python without reading events), and the cost of one
+// snapshot call during a session. Figures one a line with their units; not a test.
+#include <SDL.h>
+#include <jni.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ov_jvm/jvm_harness.h"
+#include "ov_renpy/runtime_codes.h"
+#include "testing/game_session_fixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kEventsPerPhase = 2000;
+constexpr int kSnapshotCalls = 2000;
+constexpr int kMeasuredScancode = 4;  // A: the benchmark's events
+constexpr int kNextPhaseScancode = 5;  // B: ends the idle phase
+constexpr auto kArrivalWait = std::chrono::seconds(10);
+
+// Written by the engine thread in SDL's event watch, read by the benchmark thread.
+std::atomic<uint64_t> g_arrivals{0};
+std::atomic<int64_t> g_lastArrivalNanos{0};
+
+int64_t nanosNow() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+int SDLCALL watchArrivals(void *, SDL_Event *event) {
+  if ((event->type == SDL_KEYDOWN || event->type == SDL_KEYUP) && event->key.keysym.scancode == kMeasuredScancode) {
+    g_lastArrivalNanos.store(nanosNow());
+    g_arrivals.fetch_add(1);
+  }
+  return 1;
+}
+
+class NativeRenPy {
+ public:
+  NativeRenPy() : env_(ov::jvm::env()) {
+    jclass local = ov::jvm::findClass(env_, "com/nurv/orvale/engine/renpy/NativeRenPy");
+    type_ = static_cast<jclass>(env_->NewGlobalRef(local));
+    env_->DeleteLocalRef(local);
+    input_ = env_->GetStaticMethodID(type_, "input", "(IIIIFFJ)V");
+    snapshot_ = env_->GetStaticMethodID(type_, "snapshot", "()Ljava/lang/String;");
+    stop_ = env_->GetStaticMethodID(type_, "stop", "()V");
+    ov::jvm::throwIfException(env_, "NativeRenPy methods");
+  }
+  void key(int type, int scancode) {
+    env_->CallStaticVoidMethod(type_, input_, type, 0, scancode, 0, 0.0f, 0.0f, static_cast<jlong>(0));
+  }
+  void snapshot() { env_->DeleteLocalRef(env_->CallStaticObjectMethod(type_, snapshot_)); }
+  void stop() { env_->CallStaticVoidMethod(type_, stop_); }
+
+ private:
+  JNIEnv *env_;
+  jclass type_;
+  jmethodID input_, snapshot_, stop_;
+};
+
+// Microseconds from each input call to its event's arrival in SDL's queue, one event at a time.
+std::vector<double> measureLatencies(NativeRenPy &natives) {
+  std::vector<double> latencies;
+  for (int i = 0; i < kEventsPerPhase; ++i) {
+    const uint64_t before = g_arrivals.load();
+    const int64_t sent = nanosNow();
+    natives.key(i % 2 == 0 ? OV_RENPY_INPUT_KEY_DOWN : OV_RENPY_INPUT_KEY_UP, kMeasuredScancode);
+    const auto deadline = Clock::now() + kArrivalWait;
+    while (g_arrivals.load() == before) {
+      if (Clock::now() > deadline) throw std::runtime_error("an input event never reached SDL's queue");
+      std::this_thread::yield();
+    }
+    latencies.push_back(static_cast<double>(g_lastArrivalNanos.load() - sent) / 1000.0);
+  }
+  return latencies;
+}
+
+double percentile(std::vector<double> values, double fraction) {
+  std::sort(values.begin(), values.end());
+  const size_t index = std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())));
+  return values[index];
+}
+
+std::string figure(const char *what, double value, const char *unit) {
+  char line[160];
+  std::snprintf(line, sizeof line, "%s: %.1f %s", what, value, unit);
+  return line;
+}
+
+void awaitLine(const bridge_test::GameSession &session, const std::string &line) {
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  while (session.logFile("log.txt").find(line + "\n") == std::string::npos) {
+    if (Clock::now() > deadline) throw std::runtime_error("the engine never logged " + line);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+std::vector<std::string> run() {
+  bridge_test::GameSpec spec;
+  spec.steps = {R"({"do": "read_events", "timeout": 120, "until": {"type": "keyup", "scancode": 5}})",
+                R"({"do": "busy", "seconds": 120})"};
+  bridge_test::GameSession session(spec);
+  NativeRenPy natives;
+  if (!session.prepare().empty()) throw std::runtime_error("prepare threw");
+  session.startSdlMain();
+  awaitLine(session, "read: ready");
+  SDL_AddEventWatch(watchArrivals, nullptr);
+
+  const std::vector<double> idle = measureLatencies(natives);
+  const auto snapshotStart = Clock::now();
+  for (int i = 0; i < kSnapshotCalls; ++i) natives.snapshot();
+  const double snapshotMicros =
+      std::chrono::duration<double, std::micro>(Clock::now() - snapshotStart).count() / kSnapshotCalls;
+
+  natives.key(OV_RENPY_INPUT_KEY_DOWN, kNextPhaseScancode);
+  natives.key(OV_RENPY_INPUT_KEY_UP, kNextPhaseScancode);
+  awaitLine(session, "busy: begun");
+  const std::vector<double> busy = measureLatencies(natives);
+  natives.stop();
+  session.awaitCompletion();
+  session.joinSdlMain();
+  SDL_DelEventWatch(watchArrivals, nullptr);
+
+  const std::string count = " (" + std::to_string(kEventsPerPhase) + " key events)";
+  return {figure(("input to SDL queue, engine idle, median" + count).c_str(), percentile(idle, 0.5), "us"),
+          figure("input to SDL queue, engine idle, 99th percentile", percentile(idle, 0.99), "us"),
+          figure(("input to SDL queue, engine busy, median" + count).c_str(), percentile(busy, 0.5), "us"),
+          figure("input to SDL queue, engine busy, 99th percentile", percentile(busy, 0.99), "us"),
+          figure(("snapshot call during a session, mean of " + std::to_string(kSnapshotCalls)).c_str(), snapshotMicros,
+                 "us")};
+}
+
+}  // namespace
+
+int main() {
+  // The bridge's own audio driver choice fails on this machine; headless video.
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  try {
+    for (const std::string &line : run()) std::printf("%s\n", line.c_str());
+  } catch (const std::exception &error) {
+    std::fprintf(stderr, "input latency benchmark: %s\n", error.what());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,109 @@
+#include "lifecycle/e2e_tests/engine_probe.h"
+
+#include <SDL.h>
+#include <dlfcn.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "testing/bridge_testing.h"
+
+namespace e2e {
+namespace {
+
+constexpr auto kLogPoll = std::chrono::milliseconds(2);
+constexpr auto kLogWait = std::chrono::seconds(60);
+constexpr auto kEngineWait = std::chrono::seconds(30);
+constexpr Uint32 kWindowIdsTried = 64;
+
+std::string joined(const std::vector<std::string> &lines) {
+  std::string text;
+  for (const std::string &line : lines) text += line + "\n";
+  return text;
+}
+
+// The window the stand-in window manager focuses, by id so that a destroyed window is never
+// answered. Written by the engine thread (focusEngineWindow), read by whichever thread asks.
+std::atomic<Uint32> g_focusedWindowId{0};
+
+using FocusQuery = SDL_Window *(SDLCALL *)(void);
+
+SDL_Window *focusedOr(const char *realQuery) {
+  const Uint32 id = g_focusedWindowId.load();
+  if (id != 0) {
+    if (SDL_Window *window = SDL_GetWindowFromID(id)) return window;
+  }
+  auto query = reinterpret_cast<FocusQuery>(dlsym(RTLD_NEXT, realQuery));
+  return query != nullptr ? query() : nullptr;
+}
+
+}  // namespace
+
+std::vector<std::string> engineLog(const bridge_test::GameSession &session) {
+  std::vector<std::string> lines;
+  std::istringstream text(session.logFile("log.txt"));
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  return lines;
+}
+
+void awaitEngineLine(const bridge_test::GameSession &session, const std::string &line, int occurrence) {
+  const auto deadline = std::chrono::steady_clock::now() + kLogWait;
+  for (;;) {
+    const std::vector<std::string> lines = engineLog(session);
+    int seen = 0;
+    for (const std::string &entry : lines) seen += entry == line;
+    if (seen >= occurrence) return;
+    const auto current = ov_renpy_bridge_testing_current_session();
+    const bool ended = current != nullptr && current->completed.load();
+    if (ended || std::chrono::steady_clock::now() > deadline)
+      throw std::runtime_error("the engine never logged \"" + line + "\"" + (ended ? " before the session ended" : "") +
+                               "; its log:\n" + joined(lines) + session.logFile("native-process.log"));
+    std::this_thread::sleep_for(kLogPoll);
+  }
+}
+
+std::vector<std::string> inputEvents(const bridge_test::GameSession &session) {
+  std::vector<std::string> events;
+  for (const std::string &line : engineLog(session)) {
+    if (line.rfind("event: ", 0) == 0 && line.rfind("event: window", 0) != 0) events.push_back(line);
+  }
+  return events;
+}
+
+void onEngine(const std::function<void()> &work) {
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> ran = done->get_future();
+  ov_renpy_bridge_testing_submit_to_engine([work, done](const std::shared_ptr<ov_bridge::Session> &) {
+    work();
+    done->set_value();
+  });
+  if (ran.wait_for(kEngineWait) != std::future_status::ready)
+    throw std::runtime_error("the engine thread did not run the probe");
+  ran.get();  // a dropped probe (the session had ended) breaks its promise
+}
+
+bool focusEngineWindow() {
+  onEngine([] {
+    // SDL's joysticks ask SDL's own focus, which the replaced queries do not reach.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    for (Uint32 id = 1; id <= kWindowIdsTried; ++id) {
+      if (SDL_GetWindowFromID(id) != nullptr) {
+        g_focusedWindowId.store(id);
+        return;
+      }
+    }
+  });
+  return g_focusedWindowId.load() != 0;
+}
+
+}  // namespace e2e
+
+// The binary exports these (ENABLE_EXPORTS), so they come before SDL's own for every library the
+// process loads, the substrate's SDL 2 backend among them.
+extern "C" SDL_Window *SDLCALL SDL_GetMouseFocus(void) { return e2e::focusedOr("SDL_GetMouseFocus"); }
+extern "C" SDL_Window *SDLCALL SDL_GetKeyboardFocus(void) { return e2e::focusedOr("SDL_GetKeyboardFocus"); }

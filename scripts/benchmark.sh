@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds the tree and runs the benchmarks: the session benchmark (time from prepare to the first
+# frame for the first session of a process and for later ones, and the process's peak memory) and
+# the input benchmark (input from the Java native to the engine's SDL queue with the engine idle
+# and busy, and one snapshot call).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${OV_BUILD_DIR:-$top/build}
+
+cmake -S "$top" -B "$build" -G Ninja >/dev/null
+cmake --build "$build" -j "$(nproc)" --target ov_session_benchmark ov_input_latency_benchmark >/dev/null
+# Each benchmark reports its own figures; one failing does not keep the other from running.
+status=0
+"$build/bin/ov_session_benchmark" || status=1
+"$build/bin/ov_input_latency_benchmark" || status=1
+exit $status
