@@ -190,7 +190,7 @@ static int first_start(const OVRenPyRuntimeCreateParamsV1 *params, const OVRenPy
     python_host_poison();
     return OV_RENPY_STATUS_FAILURE;
   }
-  process->owner_thread = pthread_self();
+  process->owner_thread = ov_thread_token();
   process->register_modules = host->register_modules;
   char text[PYTHON_HOST_PROCESS_ERROR_CAPACITY] = "";
   if (!start_interpreter(host->adapter_root, text, sizeof text)) {

@@ -19,7 +19,7 @@ void python_host_clear_error(void) { process.error[0] = '\0'; }
 
 void python_host_poison(void) { process.poisoned = true; }
 
-bool python_host_on_owner_thread(void) { return pthread_equal(pthread_self(), process.owner_thread) != 0; }
+bool python_host_on_owner_thread(void) { return process.owner_thread == ov_thread_token(); }
 
 bool python_host_format(char *buffer, size_t size, const char *format, ...) {
   if (size == 0) return true;

@@ -14,6 +14,7 @@
 #include <stdint.h>
 
 #include "python_host.h"
+#include "thread_token.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -74,7 +75,7 @@ typedef struct PythonHostProcess {
   bool claimed;
   OVRenPyPythonHost *current_host;
   uint64_t session_counter;
-  pthread_t owner_thread;
+  uint64_t owner_thread; /* ov_thread_token of the thread that started the interpreter */
   char *platform_tag;
   char *preferred_locale;
   uint32_t device_idiom;

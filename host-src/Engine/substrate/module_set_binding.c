@@ -8,6 +8,7 @@
 #include "ov_renpy/runtime_codes.h"
 #include "ov_renpy_modules/live2d_binding.h"
 #include "substrate_identity.h"
+#include "thread_token.h"
 
 #define TEXT_LIMIT 1024u
 #define DIGEST_LENGTH 64u
@@ -24,7 +25,7 @@ static struct {
   const OVRenPyNativeModuleSetV1 *bound;
   bool claimed;
   bool active;
-  pthread_t owner;
+  uint64_t owner; /* ov_thread_token of the binding thread */
   int table_state;
   const OVRenPyNativeModuleBindingV1 *registered_table;
   uint64_t registered_count;
@@ -129,7 +130,7 @@ static int teardown_status(int result) {
   }
 }
 
-static bool owned_by_caller(void) { return pthread_equal(binding.owner, pthread_self()) != 0; }
+static bool owned_by_caller(void) { return binding.owner == ov_thread_token(); }
 
 /* A set bound, claimed by the session's runtime, active, and the caller its owner. Mutex held. */
 static bool claimed_by_caller(void) {
@@ -159,7 +160,7 @@ int bind_selected_module_set(const OVRenPyNativeModuleSetV1 *set) {
     if (status == OV_RENPY_STATUS_OK) {
       binding.bound = set;
       binding.claimed = false;
-      binding.owner = pthread_self();
+      binding.owner = ov_thread_token();
       binding.active = true;
     }
   }

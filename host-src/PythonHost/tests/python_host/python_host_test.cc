@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "host_fixture.h"
 #include "python_script.h"
@@ -75,6 +76,18 @@ TEST_F(HOST_SUITE, ASecondSessionOnTheSameEngineReusesTheControlModule) {
   EXPECT_STREQ(host->variant, "small phone");
   EXPECT_EQ(PyDict_GetItemString(PyImport_GetModuleDict(), "_ov_renpy_host"), first);
   EXPECT_EQ(in_control_module("assert _OV_LIFECYCLE_CALLS == [], _OV_LIFECYCLE_CALLS\n"), "");
+}
+
+// pthread_t values come back once a thread has ended (a later SDL_main thread usually gets the
+// first one's), but ownership of the interpreter must not.
+TEST_F(HOST_SUITE, AnInterpreterStartedOnAnEndedThreadRefusesEveryLaterThread) {
+  int first = -1;
+  std::thread([&] { first = create_and_release(); }).join();
+  ASSERT_EQ(first, OV_RENPY_STATUS_OK) << python_host_error(nullptr);
+  int second = -1;
+  std::thread([&] { second = create(); }).join();
+  EXPECT_EQ(second, OV_RENPY_STATUS_WRONG_STATE);
+  EXPECT_STREQ(python_host_error(nullptr), "the next CPython host was requested from a different owner thread");
 }
 
 // Two engines in one process: each control module imports its engine's selected modules.
