@@ -8,7 +8,6 @@
 #define OV_PYTHONHOST_PYTHON_HOST_STATE_H
 
 #include <Python.h>
-#include <pthread.h>
 #include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>

@@ -35,9 +35,9 @@ static int substrate_init(const OVRenPyAndroidHostBridgeV1 *bridge, OVRenPyAndro
     return OV_RENPY_SUBSTRATE_INIT_BAD_BRIDGE;
   host_bridge_bind(bridge);
 
-  ov_table_fill_header(out, OV_RENPY_SUBSTRATE_INIT_MAGIC, OV_RENPY_SUBSTRATE_INIT_VERSION, 0);
+  ov_table_fill_header(out, OV_RENPY_SUBSTRATE_INIT_MAGIC, OV_RENPY_SUBSTRATE_INIT_VERSION,
+                       OV_RENPY_SUBSTRATE_INIT_SIZE);
   out->reserved = 0;
-  out->size = OV_RENPY_SUBSTRATE_INIT_SIZE;
   out->substrate_descriptor = substrate_descriptor;
   out->native_module_set = OV_SUBSTRATE_MODULE_SET_LOOKUP;
   out->post_pending_call = post_pending_call;

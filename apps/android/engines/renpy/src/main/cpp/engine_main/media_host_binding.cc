@@ -32,10 +32,15 @@ using Sdl1BindCallbacksFn = void (*)(const OVAndroidSDL1HostCallbacks *callbacks
 // Only a host that the substrate already brought in is used.
 void *openLoadedHost(const char *name) { return dlopen(name, RTLD_NOW | RTLD_NOLOAD); }
 
+template <typename Fn>
+Fn symbol(void *handle, const char *name) {
+  return reinterpret_cast<Fn>(dlsym(handle, name));
+}
+
 bool bindSdl3(Session &session, std::string &error) {
   const OVRenPySDL3HostOps *ops = nullptr;
   if (void *handle = openLoadedHost(kSdl3HostLibrary)) {
-    if (auto bind = reinterpret_cast<Sdl3BindFn>(dlsym(handle, "OVRenPySDL3AndroidBind"))) {
+    if (auto bind = symbol<Sdl3BindFn>(handle, "OVRenPySDL3AndroidBind")) {
       OVRenPyAndroidHostBridgeV1 bridge;
       fillHostBridgeTable(bridge);
       ops = bind(&bridge);
@@ -48,11 +53,6 @@ bool bindSdl3(Session &session, std::string &error) {
   }
   publishSdl3HostOps(session, ops);
   return true;
-}
-
-template <typename Fn>
-Fn symbol(void *handle, const char *name) {
-  return reinterpret_cast<Fn>(dlsym(handle, name));
 }
 
 bool bindSdl1(Session &session, std::string &error) {

@@ -4,6 +4,7 @@
 #include "module_sets/module_set_resolver.h"
 #include "module_sets/module_set_validator.h"
 #include "session/java_utf8.h"
+#include "substrate/descriptor_text.h"
 #include "substrate/substrate_loader.h"
 
 namespace ov_bridge {
@@ -13,8 +14,6 @@ constexpr size_t kAbiLimit = 32;
 constexpr size_t kSetIdLimit = 256;
 constexpr size_t kReleaseLimit = 128;
 constexpr size_t kElementLimit = 256;
-
-bool textEquals(const char *text, const std::string &expected) { return text != nullptr && expected == text; }
 
 std::unordered_set<std::string> keyedModuleNames(const OVRenPyNativeModuleSetV1 &set) {
   std::unordered_set<std::string> names;

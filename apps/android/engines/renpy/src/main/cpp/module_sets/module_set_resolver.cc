@@ -7,12 +7,11 @@
 
 #include "module_sets/catalog_set_id.h"
 #include "module_sets/module_set_validator.h"
+#include "substrate/descriptor_text.h"
 #include "substrate/substrate_registry.h"
 
 namespace ov_bridge {
 namespace {
-
-bool textEquals(const char *text, const std::string &expected) { return text != nullptr && expected == text; }
 
 bool catalogAnswerAccepted(const OVRenPyNativeModuleSetV1 *set, const std::string &abi, const std::string &setId,
                            const std::string &release) {

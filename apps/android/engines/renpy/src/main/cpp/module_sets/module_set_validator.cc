@@ -1,5 +1,7 @@
 #include "module_sets/module_set_validator.h"
 
+#include "substrate/descriptor_text.h"
+
 namespace ov_bridge {
 namespace {
 
@@ -11,8 +13,6 @@ bool headerMatches(const OVRenPyNativeModuleSetV1 &set, const std::string &abi) 
                         OV_RENPY_NATIVE_MODULE_SET_SIZE) == OV_TABLE_OK &&
          set.initializer_abi == initializer;
 }
-
-bool textEquals(const char *text, const std::string &expected) { return text != nullptr && expected == text; }
 
 bool identityMatches(const OVRenPyNativeModuleSetV1 &set, const std::string &abi) {
   return textEquals(set.substrate_id, "renpy-substrate-" + abi + "-android") &&

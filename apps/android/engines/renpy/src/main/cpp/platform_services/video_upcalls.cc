@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <string>
 
+#include "jni_support/local_ref.h"
 #include "platform_services/platform_services.h"
 #include "platform_services/platform_upcall.h"
 
+using ov_bridge::LocalRef;
 using platform_services::callPlatformServices;
 using platform_services::clearPendingException;
 using platform_services::PlatformServicesCache;
@@ -31,21 +33,19 @@ int64_t ov_renpy_android_video_create(int fd, int64_t offset, int64_t length) {
         if (cache.parcelFileDescriptor == nullptr || cache.fromFd == nullptr || cache.close == nullptr) {
           return 0;
         }
-        jobject descriptor =
-            env->CallStaticObjectMethod(cache.parcelFileDescriptor, cache.fromFd, static_cast<jint>(fd));
-        if (descriptor == nullptr) {  // also when fromFd threw: the guard clears that
+        LocalRef descriptor(
+            env, env->CallStaticObjectMethod(cache.parcelFileDescriptor, cache.fromFd, static_cast<jint>(fd)));
+        if (descriptor.get() == nullptr) {  // also when fromFd threw: the guard clears that
           return 0;
         }
         const jlong handle = env->CallStaticLongMethod(
-            services, create, descriptor, static_cast<jlong>(offset), static_cast<jlong>(length));
+            services, create, descriptor.get(), static_cast<jlong>(offset), static_cast<jlong>(length));
         const bool threw = clearPendingException(env);
         if (threw || handle <= 0) {
           // Java did not take the descriptor: close our duplicate here.
-          closeQuietly(env, descriptor, cache.close);
-          env->DeleteLocalRef(descriptor);
+          closeQuietly(env, descriptor.get(), cache.close);
           return 0;
         }
-        env->DeleteLocalRef(descriptor);
         return static_cast<int64_t>(handle);
       });
 }

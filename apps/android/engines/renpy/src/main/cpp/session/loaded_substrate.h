@@ -13,6 +13,9 @@
 
 namespace ov_bridge {
 
+// The ABIs a substrate is built for.
+inline bool isKnownAbi(const std::string &abi) { return abi == "cp27" || abi == "cp39" || abi == "cp312"; }
+
 struct LoadedSubstrate {
   LoadedSubstrate() { catalogCache.max_load_factor(1.0f); }
   LoadedSubstrate(const LoadedSubstrate &) = delete;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "jni_support/local_ref.h"
 #include "session/java_utf8.h"
 #include "session/session.h"
 #include "session/session_slots.h"
@@ -38,18 +39,17 @@ void throwUnlessPending(JNIEnv *env, const char *className, const char *text) {
 bool readRoots(JNIEnv *env, jobjectArray roots, std::vector<std::string> &out) {
   out.assign(kRootCount, std::string());
   for (jsize i = 0; i < static_cast<jsize>(kRootCount); ++i) {
-    auto element = static_cast<jstring>(env->GetObjectArrayElement(roots, i));
-    const bool read = readJavaUtf8(env, element, kRootByteLimit, out[i]);
-    if (element != nullptr) env->DeleteLocalRef(element);
-    if (!read || out[i].empty() || out[i][0] != '/') return false;
+    LocalRef element(env, env->GetObjectArrayElement(roots, i));
+    if (!readJavaUtf8(env, static_cast<jstring>(element.get()), kRootByteLimit, out[i]) || out[i].empty() ||
+        out[i][0] != '/')
+      return false;
   }
   return true;
 }
 
 std::string deriveAbi(JNIEnv *env, jstring abi, const std::string &setId) {
   std::string given;
-  if (abi != nullptr && readJavaUtf8(env, abi, kAbiByteLimit, given) &&
-      (given == "cp27" || given == "cp39" || given == "cp312")) {
+  if (abi != nullptr && readJavaUtf8(env, abi, kAbiByteLimit, given) && isKnownAbi(given)) {
     return given;
   }
   if (setId.find("cp27") != std::string::npos) return "cp27";

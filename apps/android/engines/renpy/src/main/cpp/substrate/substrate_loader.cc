@@ -10,8 +10,6 @@
 namespace ov_bridge {
 namespace {
 
-bool knownAbi(const std::string &abi) { return abi == "cp27" || abi == "cp39" || abi == "cp312"; }
-
 std::string loaderError(const char *fallback) {
   const char *text = dlerror();
   return text != nullptr ? text : fallback;
@@ -48,7 +46,7 @@ bool bindSubstrate(LoadedSubstrate &substrate, std::string &error) {
 std::shared_ptr<LoadedSubstrate> loadSubstrate(const std::string &abi, std::string &error) {
   SubstrateRegistry &registry = substrateRegistry();
   std::lock_guard<std::mutex> lock(registry.mutex);
-  if (!knownAbi(abi)) {
+  if (!isKnownAbi(abi)) {
     error = "Unknown Ren'Py Python ABI.";
     return nullptr;
   }

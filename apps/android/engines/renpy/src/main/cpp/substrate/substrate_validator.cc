@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ov_renpy/runtime_codes.h"
+#include "substrate/descriptor_text.h"
 
 namespace ov_bridge {
 namespace {
@@ -33,8 +34,6 @@ constexpr size_t kFirstEntryOffset = offsetof(OVRenPyRuntimeApiV1, abi_version);
 static_assert(sizeof kRuntimeApiEntries / sizeof kRuntimeApiEntries[0] == OV_RENPY_RUNTIME_API_ENTRY_COUNT);
 static_assert(offsetof(OVRenPyRuntimeApiV1, input_capabilities) ==
               kFirstEntryOffset + (OV_RENPY_RUNTIME_API_ENTRY_COUNT - 1) * sizeof(RuntimeEntry));
-
-bool equalText(const char *text, const std::string &expected) { return text != nullptr && expected == text; }
 
 // Logs the first missing entry by name, so a refused table says which one it lacks.
 bool runtimeApiIsComplete(const OVRenPyRuntimeApiV1 *api) {
@@ -78,10 +77,10 @@ bool validateSubstrateDescriptor(const OVRenPySubstrateDescriptorV1 *descriptor,
       descriptor->reserved != 0) {
     return fail(error, "Substrate descriptor ABI/header validation failed.");
   }
-  if (!equalText(descriptor->substrate_id, "renpy-substrate-" + abi + "-android")) {
+  if (!textEquals(descriptor->substrate_id, "renpy-substrate-" + abi + "-android")) {
     return fail(error, "Substrate descriptor ID mismatch.");
   }
-  if (!equalText(descriptor->abi, abi)) return fail(error, "Substrate descriptor Python ABI mismatch.");
+  if (!textEquals(descriptor->abi, abi)) return fail(error, "Substrate descriptor Python ABI mismatch.");
   if (descriptor->python_version == nullptr || descriptor->python_version[0] == '\0' ||
       descriptor->python_get_version == nullptr) {
     return fail(error, "Substrate descriptor missing Python version metadata.");
