@@ -106,10 +106,10 @@ void awaitLine(const bridge_test::GameSession &session, const std::string &line)
 }
 
 std::vector<std::string> run() {
-  bridge_test::GameSpec spec;
-  spec.steps = {R"({"do": "read_events", "timeout": 120, "until": {"type": "keyup", "scancode": 5}})",
+  bridge_test::GameSetup setup;
+  setup.steps = {R"({"do": "read_events", "timeout": 120, "until": {"type": "keyup", "scancode": 5}})",
                 R"({"do": "busy", "seconds": 120})"};
-  bridge_test::GameSession session(spec);
+  bridge_test::GameSession session(setup);
   NativeRenPy natives;
   if (!session.prepare().empty()) throw std::runtime_error("prepare threw");
   session.startSdlMain();

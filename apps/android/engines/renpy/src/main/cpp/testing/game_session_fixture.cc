@@ -293,24 +293,24 @@ int SdlMainThreadRun::join(int64_t timeoutMillis) {
   return result_.get();
 }
 
-GameSession::GameSession(GameSpec spec) : spec_(std::move(spec)) {
+GameSession::GameSession(GameSetup setup) : setup_(std::move(setup)) {
   loadBridge();
   // The substrates are the build's own, opened as the bridge opens them.
   ov_renpy_bridge_testing_set_substrate_directory(engineLibraryRoot());
   const fs::path base = fs::canonical(dir_.path());
   const std::string game = made(base / "game");
-  writeText(fs::path(game) / "ovscript.json", gameScript(spec_.steps));
-  for (const auto &[name, content] : spec_.gameFiles) writeText(fs::path(game) / name, content);
+  writeText(fs::path(game) / "ovscript.json", gameScript(setup_.steps));
+  for (const auto &[name, content] : setup_.gameFiles) writeText(fs::path(game) / name, content);
   // The writable roots lie inside the container, as the application lays them out.
   const std::string container = made(base / "container");
   roots_ = {game,
             made(base / "saves"),
-            spec_.engineRoot.empty() ? standInEngineRoot() : spec_.engineRoot,
+            setup_.engineRoot.empty() ? standInEngineRoot() : setup_.engineRoot,
             container,
             made(base / "container/cache"),
             made(base / "container/logs"),
             made(base / "container/tmp"),
-            fs::canonical(pythonHomeRoot(spec_.abi)).string(),
+            fs::canonical(pythonHomeRoot(setup_.abi)).string(),
             engineLibraryRoot(),
             OV_GAME_SESSION_ADAPTER_ROOT};
 }
@@ -336,13 +336,13 @@ std::string GameSession::prepare() {
   PrepareCall call;
   call.roots.emplace();
   for (const std::string &root : roots_) call.roots->emplace_back(root);
-  call.withSubstrate = spec_.withSubstrate;
-  if (spec_.withSubstrate) call.abi = spec_.abi;
-  call.setId = spec_.setId.empty() ? ownSetId(spec_.abi) : spec_.setId;
-  call.configFlags = spec_.configFlags;
-  call.platformBits = spec_.platformBits;
-  call.features = spec_.features;
-  call.variant = spec_.variant;
+  call.withSubstrate = setup_.withSubstrate;
+  if (setup_.withSubstrate) call.abi = setup_.abi;
+  call.setId = setup_.setId.empty() ? ownSetId(setup_.abi) : setup_.setId;
+  call.configFlags = setup_.configFlags;
+  call.platformBits = setup_.platformBits;
+  call.features = setup_.features;
+  call.variant = setup_.variant;
   return callPrepare(call);
 }
 

@@ -51,7 +51,7 @@ struct Snapshot {
 Snapshot takeSnapshot();
 
 // What one session plays and how it is prepared.
-struct GameSpec {
+struct GameSetup {
   std::string abi = "cp312";       // the substrate, its Python home and its own set
   std::vector<std::string> steps;  // ovscript.json steps, each a JSON object
   // Further files of the game directory: {name, content}, e.g. an .rpy with an init python block.
@@ -94,14 +94,14 @@ class SdlMainThreadRun {
 // SDL thread and the snapshots seen. Call from one test thread.
 class GameSession {
  public:
-  explicit GameSession(GameSpec spec);
+  explicit GameSession(GameSetup setup);
   ~GameSession();
   GameSession(const GameSession &) = delete;
   GameSession &operator=(const GameSession &) = delete;
 
   const std::vector<std::string> &roots() const { return roots_; }
   const std::string &root(unsigned index) const { return roots_.at(index); }
-  const GameSpec &spec() const { return spec_; }
+  const GameSetup &setup() const { return setup_; }
 
   // The prepare native; "" when it returned without an exception, else the exception's text.
   // Standard output and error go to the session's native-process.log from here until SDL_main
@@ -129,7 +129,7 @@ class GameSession {
  private:
   void restoreOutput();
 
-  GameSpec spec_;
+  GameSetup setup_;
   TempDir dir_;
   std::vector<std::string> roots_;
   std::unique_ptr<SdlMainThreadRun> sdl_;

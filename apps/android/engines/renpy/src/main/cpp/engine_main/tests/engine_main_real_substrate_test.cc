@@ -21,10 +21,10 @@ using namespace engine_main_test;
 
 bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
-bridge_test::GameSpec exitingGame() {
-  bridge_test::GameSpec spec;
-  spec.steps = {R"({"do": "startup"})", R"({"do": "exit", "code": 0})"};
-  return spec;
+bridge_test::GameSetup exitingGame() {
+  bridge_test::GameSetup setup;
+  setup.steps = {R"({"do": "startup"})", R"({"do": "exit", "code": 0})"};
+  return setup;
 }
 
 // Sessions run on the fixture's one SDL thread: the interpreter belongs to the thread of the
@@ -78,9 +78,9 @@ TEST_F(EngineMainOnRealSubstrate, AStopBeforeStartFinishesWithoutARunAndTheNextS
 }
 
 TEST_F(EngineMainOnRealSubstrate, ASetTheSubstrateDoesNotKnowCannotBeResolved) {
-  bridge_test::GameSpec spec = exitingGame();
-  spec.setId = "renpy-9.9.9-cp312-android";
-  bridge_test::GameSession session(spec);
+  bridge_test::GameSetup setup = exitingGame();
+  setup.setId = "renpy-9.9.9-cp312-android";
+  bridge_test::GameSession session(setup);
   EXPECT_EQ(session.play(), 1);
   EXPECT_TRUE(contains(session.snapshots().back().json, "\"error\":\"Native module set descriptor is unavailable.\""));
 }

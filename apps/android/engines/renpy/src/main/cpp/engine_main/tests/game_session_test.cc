@@ -13,7 +13,7 @@
 namespace {
 
 using bridge_test::GameSession;
-using bridge_test::GameSpec;
+using bridge_test::GameSetup;
 using bridge_test::Snapshot;
 namespace natives = bridge_test::natives;
 
@@ -21,11 +21,11 @@ bool contains(const std::string &text, const std::string &part) { return text.fi
 
 const char kTapWait[] = R"({"do": "wait_tap", "width": 320, "height": 200, "timeout": 20})";
 
-GameSpec game(const std::string &abi, std::vector<std::string> steps) {
-  GameSpec spec;
-  spec.abi = abi;
-  spec.steps = std::move(steps);
-  return spec;
+GameSetup game(const std::string &abi, std::vector<std::string> steps) {
+  GameSetup setup;
+  setup.abi = abi;
+  setup.steps = std::move(steps);
+  return setup;
 }
 
 class GameSessionTest : public testing::TestWithParam<const char *> {
@@ -155,10 +155,10 @@ TEST_P(GameSessionTest, FailuresReachTheSnapshotAndTheNextGamePlays) {
   };
   for (const FailureCase &c : cases) {
     SCOPED_TRACE(c.name);
-    GameSpec spec = game(abi(), c.steps);
-    spec.setId = c.setId != nullptr ? c.setId : ownSet;
-    spec.variant = c.variant;
-    GameSession session(spec);
+    GameSetup setup = game(abi(), c.steps);
+    setup.setId = c.setId != nullptr ? c.setId : ownSet;
+    setup.variant = c.variant;
+    GameSession session(setup);
     EXPECT_EQ(session.play(), 1);
     const Snapshot &last = session.snapshots().back();
     EXPECT_EQ(last.state, OV_RENPY_STATE_FAILED) << last.json;
@@ -253,10 +253,10 @@ TEST_P(GameSessionTest, LaterSessionsReuseTheInterpreterAndAnotherEngineParksThe
   std::vector<std::string> probes;
   for (const std::string &engineRoot : engineRoots) {
     SCOPED_TRACE(engineRoot);
-    GameSpec spec = game(abi(), {R"({"do": "startup"})", R"({"do": "exit", "code": 0})"});
-    spec.gameFiles = {{"probe.rpy", kProbeScript}};
-    spec.engineRoot = engineRoot;
-    GameSession session(spec);
+    GameSetup setup = game(abi(), {R"({"do": "startup"})", R"({"do": "exit", "code": 0})"});
+    setup.gameFiles = {{"probe.rpy", kProbeScript}};
+    setup.engineRoot = engineRoot;
+    GameSession session(setup);
     EXPECT_EQ(session.play(), 0) << session.snapshots().back().json;
     EXPECT_EQ(session.snapshots().back().state, OV_RENPY_STATE_FINISHED);
     EXPECT_TRUE(session.snapshots().back().firstFrame);

@@ -15,18 +15,18 @@ namespace {
 
 namespace natives = bridge_test::natives;
 using bridge_test::GameSession;
-using bridge_test::GameSpec;
+using bridge_test::GameSetup;
 using Lines = std::vector<std::string>;
 
 constexpr int kScancodeA = 4, kScancodeG = 10;
 constexpr int kAndroidBack = 4, kAndroidMenu = 82, kAndroidVolumeUp = 24;
 constexpr int kControllerId = 7, kJoyButtonDown = 0x603;
 
-GameSpec game(std::vector<std::string> steps) {
-  GameSpec spec;
-  spec.steps = std::move(steps);
-  spec.steps.push_back(R"({"do": "exit", "code": 0})");
-  return spec;
+GameSetup game(std::vector<std::string> steps) {
+  GameSetup setup;
+  setup.steps = std::move(steps);
+  setup.steps.push_back(R"({"do": "exit", "code": 0})");
+  return setup;
 }
 
 void key(int scancode, int64_t time) {

@@ -22,16 +22,16 @@ namespace {
 namespace natives = bridge_test::natives;
 namespace services = ov::jvm::services;
 using bridge_test::GameSession;
-using bridge_test::GameSpec;
+using bridge_test::GameSetup;
 using Lines = std::vector<std::string>;
 
 constexpr int kScancodeA = 4, kScancodeB = 5, kScancodeLeftShift = 225;
 
-GameSpec game(std::vector<std::string> steps) {
-  GameSpec spec;
-  spec.steps = std::move(steps);
-  spec.steps.push_back(R"({"do": "exit", "code": 0})");
-  return spec;
+GameSetup game(std::vector<std::string> steps) {
+  GameSetup setup;
+  setup.steps = std::move(steps);
+  setup.steps.push_back(R"({"do": "exit", "code": 0})");
+  return setup;
 }
 
 std::string readUntilKeyUp(int scancode) {
