@@ -11,9 +11,17 @@
 #include <stdexcept>
 #include <thread>
 
+#include <gtest/gtest.h>
+
+#include "ov_renpy/runtime_codes.h"
 #include "testing/bridge_testing.h"
+#include "testing/native_renpy_calls.h"
 
 namespace e2e {
+
+using bridge_test::GameSession;
+using bridge_test::GameSetup;
+
 namespace {
 
 constexpr auto kLogPoll = std::chrono::milliseconds(2);
@@ -99,6 +107,23 @@ bool focusEngineWindow() {
     }
   });
   return g_focusedWindowId.load() != 0;
+}
+
+GameSetup game(std::vector<std::string> steps) {
+  GameSetup setup;
+  setup.steps = std::move(steps);
+  setup.steps.push_back(R"({"do": "exit", "code": 0})");
+  return setup;
+}
+
+void key(int scancode, int64_t time) {
+  bridge_test::natives::input(OV_RENPY_INPUT_KEY_DOWN, 0, scancode, 0, 0.0f, 0.0f, time);
+  bridge_test::natives::input(OV_RENPY_INPUT_KEY_UP, 0, scancode, 0, 0.0f, 0.0f, time + 1);
+}
+
+void finish(GameSession &session) {
+  session.awaitCompletion();
+  EXPECT_EQ(session.joinSdlMain(), 0) << session.logFile("log.txt");
 }
 
 }  // namespace e2e

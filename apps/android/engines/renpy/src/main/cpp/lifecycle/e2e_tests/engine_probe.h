@@ -5,6 +5,7 @@
 #ifndef OV_BRIDGE_E2E_ENGINE_PROBE_H
 #define OV_BRIDGE_E2E_ENGINE_PROBE_H
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,15 @@
 #include "testing/game_session_fixture.h"
 
 namespace e2e {
+
+// A game of the given steps that then exits with 0.
+bridge_test::GameSetup game(std::vector<std::string> steps);
+
+// A key press and release from Java, at time and time + 1.
+void key(int scancode, int64_t time);
+
+// Waits for the session to complete and expects SDL_main to answer 0.
+void finish(bridge_test::GameSession &session);
 
 // The engine's log.txt, one entry a line.
 std::vector<std::string> engineLog(const bridge_test::GameSession &session);

@@ -15,29 +15,14 @@ namespace {
 
 namespace natives = bridge_test::natives;
 using bridge_test::GameSession;
-using bridge_test::GameSetup;
+using e2e::finish;
+using e2e::game;
+using e2e::key;
 using Lines = std::vector<std::string>;
 
 constexpr int kScancodeA = 4, kScancodeG = 10;
 constexpr int kAndroidBack = 4, kAndroidMenu = 82, kAndroidVolumeUp = 24;
 constexpr int kControllerId = 7, kJoyButtonDown = 0x603;
-
-GameSetup game(std::vector<std::string> steps) {
-  GameSetup setup;
-  setup.steps = std::move(steps);
-  setup.steps.push_back(R"({"do": "exit", "code": 0})");
-  return setup;
-}
-
-void key(int scancode, int64_t time) {
-  natives::input(OV_RENPY_INPUT_KEY_DOWN, 0, scancode, 0, 0.0f, 0.0f, time);
-  natives::input(OV_RENPY_INPUT_KEY_UP, 0, scancode, 0, 0.0f, 0.0f, time + 1);
-}
-
-void finish(GameSession &session) {
-  session.awaitCompletion();
-  EXPECT_EQ(session.joinSdlMain(), 0) << session.logFile("log.txt");
-}
 
 // One event of each kind, sent from one Java thread, is read by the engine in the order sent.
 TEST(InputReachesEngine, TouchKeyTextAndControllerArriveInOrder) {

@@ -22,31 +22,16 @@ namespace {
 namespace natives = bridge_test::natives;
 namespace services = ov::jvm::services;
 using bridge_test::GameSession;
-using bridge_test::GameSetup;
+using e2e::finish;
+using e2e::game;
+using e2e::key;
 using Lines = std::vector<std::string>;
 
 constexpr int kScancodeA = 4, kScancodeB = 5, kScancodeLeftShift = 225;
 
-GameSetup game(std::vector<std::string> steps) {
-  GameSetup setup;
-  setup.steps = std::move(steps);
-  setup.steps.push_back(R"({"do": "exit", "code": 0})");
-  return setup;
-}
-
 std::string readUntilKeyUp(int scancode) {
   return R"({"do": "read_events", "timeout": 60, "until": {"type": "keyup", "scancode": )" + std::to_string(scancode) +
          "}}";
-}
-
-void key(int scancode, int64_t time) {
-  natives::input(OV_RENPY_INPUT_KEY_DOWN, 0, scancode, 0, 0.0f, 0.0f, time);
-  natives::input(OV_RENPY_INPUT_KEY_UP, 0, scancode, 0, 0.0f, 0.0f, time + 1);
-}
-
-void finish(GameSession &session) {
-  session.awaitCompletion();
-  EXPECT_EQ(session.joinSdlMain(), 0) << session.logFile("log.txt");
 }
 
 bool logHas(const GameSession &session, const std::string &line) {
