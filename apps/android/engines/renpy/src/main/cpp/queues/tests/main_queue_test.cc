@@ -81,6 +81,20 @@ TEST(MainQueueTest, OnlyTheLastRegisteredThreadRunsTasks) {
   for (const auto &ran : TaskRecorder::instance().ran()) EXPECT_EQ(ran.thread, std::this_thread::get_id());
 }
 
+// An engine thread that has ended is not reborn in a later thread that happens to get its
+// thread identity back (glibc hands the same identity to the next thread it starts).
+TEST(MainQueueTest, AnEndedEngineThreadIsNoLaterThread) {
+  onOtherThread([] { ov_renpy_android_register_main_thread(nullptr); });
+  ov_renpy_android_post_main_task(asArg(1), TaskRecorder::record);
+  for (int i = 0; i < 8; ++i) {
+    onOtherThread([] {
+      EXPECT_EQ(ov_renpy_android_is_main_thread(), 0);
+      EXPECT_EQ(ov_renpy_android_run_one_main_task(), 0);
+    });
+  }
+  EXPECT_TRUE(TaskRecorder::instance().ids().empty());
+}
+
 TEST(MainQueueTest, DrainRunsOnlyTheTasksQueuedWhenItBegan) {
   ov_renpy_android_register_main_thread(nullptr);
   TaskRecorder::instance().setHook([](intptr_t id) {
