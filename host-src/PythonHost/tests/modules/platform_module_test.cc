@@ -301,7 +301,7 @@ TEST_F(PLATFORM_SUITE, WaitForResumeReleasesTheLockAndRunsHostTasks) {
   EXPECT_EQ(eval("p.wait_for_resume()"), "True");
   EXPECT_EQ(run("t.join()"), "");
   EXPECT_EQ(tasks_ran, 1);
-  EXPECT_GE(host().drains, 1);
+  EXPECT_GE(recording_bridge::drains(), 1);
 }
 
 TEST_F(PLATFORM_SUITE, WaitForResumeGivesUpWhenExitIsRequested) {

@@ -3,58 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <deque>
-#include <thread>
 #include <utility>
+
+#include "fake_host_bridge.h"
 
 namespace recording_bridge {
 namespace {
-
-using Task = std::pair<void (*)(void *), void *>;
-
-struct MainQueue {
-  std::mutex mutex;
-  std::deque<Task> tasks;
-  std::thread::id engine;
-  bool registered = false;
-};
-
-MainQueue &queue() {
-  static MainQueue *q = new MainQueue;
-  return *q;
-}
-
-thread_local bool draining = false;
-
-int is_main_thread() {
-  MainQueue &q = queue();
-  std::lock_guard<std::mutex> lock(q.mutex);
-  return q.registered && q.engine == std::this_thread::get_id();
-}
-
-bool pop(Task *task) {
-  MainQueue &q = queue();
-  std::lock_guard<std::mutex> lock(q.mutex);
-  if (q.tasks.empty()) return false;
-  *task = q.tasks.front();
-  q.tasks.pop_front();
-  return true;
-}
-
-int post_main_task(void *arg, void (*fn)(void *)) {
-  post(fn, arg);
-  return 0;
-}
-
-void drain_main_tasks() {
-  ++record().drains;
-  if (!is_main_thread() || draining) return;
-  size_t count = queued_tasks();
-  draining = true;
-  Task task;
-  for (size_t i = 0; i < count && pop(&task); ++i) task.first(task.second);
-  draining = false;
-}
 
 template <typename T>
 void keep(std::vector<T> &list, T value) {
@@ -138,9 +92,10 @@ OVRenPyAndroidHostBridgeV1 table() {
   t.magic = OV_RENPY_HOST_BRIDGE_MAGIC;
   t.version = OV_RENPY_HOST_BRIDGE_VERSION;
   t.size = OV_RENPY_HOST_BRIDGE_SIZE;
-  t.is_main_thread = is_main_thread;
-  t.post_main_task = post_main_task;
-  t.drain_main_tasks = drain_main_tasks;
+  const OVRenPyAndroidHostBridgeV1 queues = fake_bridge::full_table();
+  t.is_main_thread = queues.is_main_thread;
+  t.post_main_task = queues.post_main_task;
+  t.drain_main_tasks = queues.drain_main_tasks;
   t.open_url = open_url;
   t.speak = speak;
   t.stop_speech = stop_speech;
@@ -166,24 +121,12 @@ OVRenPyAndroidHostBridgeV1 table() {
   return t;
 }
 
-void become_main_thread() {
-  MainQueue &q = queue();
-  std::lock_guard<std::mutex> lock(q.mutex);
-  q.engine = std::this_thread::get_id();
-  q.registered = true;
-}
+void become_main_thread() { fake_bridge::become_main_thread(); }
 
-void post(void (*fn)(void *), void *arg) {
-  if (fn == nullptr) return;
-  MainQueue &q = queue();
-  std::lock_guard<std::mutex> lock(q.mutex);
-  q.tasks.emplace_back(fn, arg);
-}
+void post(void (*fn)(void *), void *arg) { fake_bridge::full_table().post_main_task(arg, fn); }
 
-size_t queued_tasks() {
-  MainQueue &q = queue();
-  std::lock_guard<std::mutex> lock(q.mutex);
-  return q.tasks.size();
-}
+size_t queued_tasks() { return fake_bridge::queued_main_tasks(); }
+
+int drains() { return fake_bridge::drain_calls(); }
 
 }  // namespace recording_bridge

@@ -1,5 +1,5 @@
-// A host bridge table for the Python modules' tests: the thread that calls become_main_thread is
-// the engine thread with a main-thread FIFO (drained on that thread only, never re-entered); every
+// A host bridge table for the Python modules' tests: the engine-thread queue is the substrate
+// tests' fake bridge's (the thread that calls become_main_thread is the engine thread); every
 // platform slot answers what the test sets and records what it was called with. Root texts live
 // in one thread-local buffer that each root query overwrites, as the bridge's do.
 #pragma once
@@ -30,7 +30,7 @@ struct HostRecord {
   std::vector<std::pair<int, int>> key_maps;
   std::vector<VideoSource> videos;
   std::vector<int64_t> video_states, video_stops;
-  std::atomic<int> stop_speech{0}, first_frame{0}, drains{0}, focused_queries{0}, speaking_queries{0};
+  std::atomic<int> stop_speech{0}, first_frame{0}, focused_queries{0}, speaking_queries{0};
 
   // Answers.
   std::atomic<int> open_url_answer{1}, speak_answer{1}, focused{1}, speaking{1}, haptic_answer{1}, exit_answer{1};
@@ -50,5 +50,7 @@ void become_main_thread();
 // Posts a task as the bridge would, from any thread.
 void post(void (*fn)(void *), void *arg);
 size_t queued_tasks();
+// How often the drain slot was called.
+int drains();
 
 }  // namespace recording_bridge
