@@ -17,8 +17,8 @@ static PyObject *cache_key(const char *name, void (*init)(void)) {
 PyObject *selected_native_module_initialize(PyObject *self, PyObject *args) {
   (void)self;
   const char *name;
-  PyObject *spec = NULL;
-  if (!PyArg_ParseTuple(args, "s|O", &name, &spec)) return NULL;
+  PyObject *import_spec = NULL;
+  if (!PyArg_ParseTuple(args, "s|O", &name, &import_spec)) return NULL;
 
   uint32_t initializer_abi;
   void (*init)(void);
@@ -44,10 +44,10 @@ PyObject *selected_native_module_initialize(PyObject *self, PyObject *args) {
     if (!PyErr_Occurred()) PyErr_Format(PyExc_SystemError, "initialization of %s failed without raising", name);
   } else if (PyObject_TypeCheck(created, &PyModuleDef_Type)) {
     /* Multi-phase: init handed out its static definition, which is not a reference of ours. */
-    if (spec == NULL)
+    if (import_spec == NULL)
       PyErr_Format(PyExc_ImportError, "selected multi-phase native module requires an import spec: %s", name);
     else
-      module = PyModule_FromDefAndSpec2((PyModuleDef *)created, spec, MODULE_DEF_API_VERSION);
+      module = PyModule_FromDefAndSpec2((PyModuleDef *)created, import_spec, MODULE_DEF_API_VERSION);
   } else if (PyModule_Check(created)) {
     module = created;
   } else {

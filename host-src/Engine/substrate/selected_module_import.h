@@ -3,7 +3,7 @@
  * owner of the claimed set; the created-module cache lives as long as the interpreter.
  *
  *   _initialize_selected_native_module(name, spec=None): the module for name, created once per
- *     process; a multi-phase module is created from its definition and spec but not executed.
+ *     process; a multi-phase module is created from its definition and import spec but not executed.
  *   _exec_selected_native_module(module): runs a multi-phase module's execution slots; a failure
  *     drops it from the cache so that the next import starts afresh.
  *   _selected_native_module_available(name): True or False. */

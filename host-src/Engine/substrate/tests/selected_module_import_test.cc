@@ -25,7 +25,7 @@ class IMPORT_SUITE : public ::testing::Test {
     Py_InitializeEx(0);
   }
 
-  // name and an optional spec made by importlib for it.
+  // name and an optional import spec made by importlib for it.
   PyObject *initialize(const char *name, bool with_spec = true) {
     PyObject *args = with_spec ? Py_BuildValue("(sN)", name, spec_for(name)) : Py_BuildValue("(s)", name);
     PyObject *result = selected_native_module_initialize(nullptr, args);
