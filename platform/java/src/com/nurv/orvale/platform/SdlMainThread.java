@@ -1,8 +1,13 @@
 package com.nurv.orvale.platform;
 
+import android.view.Surface;
+import com.nurv.orvale.engine.renpy.NativeRenPy;
+
 /**
  * Plays the part of SDL's Android activity: runs a library's SDL_main on a Java thread of its own
- * ("SDLThread"), with argv[0] "app_process" followed by the given arguments, as SDL does.
+ * ("SDLThread"), with argv[0] "app_process" followed by the given arguments, as SDL does, and
+ * gives the session's window focus as Android does: gained when the surface is ready, lost on
+ * pause, gained again on resume.
  */
 public final class SdlMainThread {
     private final Thread thread;
@@ -31,6 +36,36 @@ public final class SdlMainThread {
         }
         return result;
     }
+
+    /** Hands the surface to the engine and gives its window focus. */
+    public static boolean surfaceReady(Surface surface, int width, int height, int orientation) {
+        NativeRenPy.surface(surface, width, height, orientation);
+        return windowFocusChanged(true);
+    }
+
+    /** The activity pauses: its window loses focus, then the engine takes its pause step. */
+    public static boolean pause() {
+        boolean inPlace = windowFocusChanged(false);
+        NativeRenPy.lifecycle(2, 0, 0);
+        return inPlace;
+    }
+
+    /** The activity resumes: the engine takes its resume step, then the window has focus again. */
+    public static boolean resume() {
+        NativeRenPy.lifecycle(3, 0, 0);
+        return windowFocusChanged(true);
+    }
+
+    /**
+     * The activity's window focus, as onWindowFocusChanged reports it. False when SDL's focus
+     * queries do not reach the activity (its library was loaded after SDL's), so that a caller
+     * learns at once that the window will not get focus.
+     */
+    public static boolean windowFocusChanged(boolean hasFocus) {
+        return nativeWindowFocusChanged(hasFocus);
+    }
+
+    private static native boolean nativeWindowFocusChanged(boolean hasFocus);
 
     private static native int nativeRunMain(String libraryPath, String function, String[] arguments);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "input/input_records.h"
+#include "input/refused_input.h"
 #include "queues/engine_tasks.h"
 #include "session/session_slots.h"
 
@@ -39,6 +40,8 @@ extern "C" JNIEXPORT jboolean JNICALL Java_com_nurv_orvale_engine_renpy_NativeRe
   const int32_t target = keyTarget(*session, keyCode);
   if (target == 0) return JNI_FALSE;
   const OVRenPyInputEventV1 event = makeKeyEvent(target, down != JNI_FALSE, timeMs);
-  submitToEngine([event](const std::shared_ptr<Session> &engine) { engine->api->send_input(engine->runtime, &event); });
+  submitToEngine([event](const std::shared_ptr<Session> &engine) {
+    noteInputStatus(*engine, "send_input", engine->api->send_input(engine->runtime, &event));
+  });
   return JNI_TRUE;
 }

@@ -1,5 +1,5 @@
 // NativeRenPy.stop, input, text and extended: each posts one engine task that makes one runtime
-// call. Nothing waits for the engine and no runtime status reaches Java.
+// call. Nothing waits for the engine and no runtime status reaches Java; a refusal is logged.
 #include <jni.h>
 
 #include <memory>
@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "input/input_records.h"
+#include "input/refused_input.h"
 #include "queues/engine_tasks.h"
 #include "session/java_utf8.h"
 #include "session/session_slots.h"
@@ -33,7 +34,9 @@ extern "C" JNIEXPORT void JNICALL Java_com_nurv_orvale_engine_renpy_NativeRenPy_
                                                                                       jint modifiers, jfloat x,
                                                                                       jfloat y, jlong timeMs) {
   const OVRenPyInputEventV1 event = makeInputEvent(type, index, code, modifiers, x, y, timeMs);
-  submitToEngine([event](const std::shared_ptr<Session> &engine) { engine->api->send_input(engine->runtime, &event); });
+  submitToEngine([event](const std::shared_ptr<Session> &engine) {
+    noteInputStatus(*engine, "send_input", engine->api->send_input(engine->runtime, &event));
+  });
 }
 
 extern "C" JNIEXPORT void JNICALL Java_com_nurv_orvale_engine_renpy_NativeRenPy_text(JNIEnv *env, jclass,
@@ -42,7 +45,8 @@ extern "C" JNIEXPORT void JNICALL Java_com_nurv_orvale_engine_renpy_NativeRenPy_
   // A refused text is dropped silently; an exception from the conversion stays pending for Java.
   if (!readJavaUtf8(env, text, kTextLimit, utf8)) return;
   submitToEngine([bytes = std::move(utf8)](const std::shared_ptr<Session> &engine) {
-    engine->api->send_text(engine->runtime, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    noteInputStatus(*engine, "send_text",
+                    engine->api->send_text(engine->runtime, bytes.data(), static_cast<uint32_t>(bytes.size())));
   });
 }
 
@@ -51,6 +55,7 @@ extern "C" JNIEXPORT void JNICALL Java_com_nurv_orvale_engine_renpy_NativeRenPy_
                                                                                          jlong timeMs, jfloat value,
                                                                                          jfloat x, jfloat y) {
   const OVRenPyExtendedInputEventV1 event = makeExtendedInputEvent(type, device, control, timeMs, value, x, y);
-  submitToEngine(
-      [event](const std::shared_ptr<Session> &engine) { engine->api->send_extended_input(engine->runtime, &event); });
+  submitToEngine([event](const std::shared_ptr<Session> &engine) {
+    noteInputStatus(*engine, "send_extended_input", engine->api->send_extended_input(engine->runtime, &event));
+  });
 }

@@ -110,6 +110,8 @@ struct Session {
   uint32_t audioInterruptionMask = 0;
   uint64_t audioInterruptionSequence = 0;
   uint64_t lastSystemInterruptionId = 0;
+  // Bit s set once an input task's runtime call answered status s (1 to 7; bit 0 for any other).
+  uint32_t refusedInputStatuses = 0;
 
   // Guards every field below.
   std::mutex statusMutex;

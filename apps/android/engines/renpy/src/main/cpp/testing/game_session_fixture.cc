@@ -346,7 +346,22 @@ std::string GameSession::prepare() {
   return callPrepare(call);
 }
 
-void GameSession::startSdlMain() { sdl_ = std::make_unique<SdlMainThreadRun>(); }
+void GameSession::startSdlMain() {
+  // The activity's window has focus once it is up, as after onResume on the device.
+  if (setup_.windowFocus && !activityWindowFocus(true))
+    throw std::runtime_error("SDL's focus queries do not reach the stand-in activity's library");
+  sdl_ = std::make_unique<SdlMainThreadRun>();
+}
+
+bool activityWindowFocus(bool hasFocus) {
+  JNIEnv *env = loadBridge();
+  LocalRef<jclass> type(env, ov::jvm::findClass(env, kThreadClass));
+  jmethodID changed = env->GetStaticMethodID(type, "windowFocusChanged", "(Z)Z");
+  ov::jvm::throwIfException(env, "SdlMainThread.windowFocusChanged");
+  const jboolean inPlace = env->CallStaticBooleanMethod(type, changed, hasFocus ? JNI_TRUE : JNI_FALSE);
+  ov::jvm::throwIfException(env, "SdlMainThread.windowFocusChanged");
+  return inPlace != JNI_FALSE;
+}
 
 const std::vector<Snapshot> &GameSession::awaitCompletion(const std::function<void(const Snapshot &)> &each,
                                                           double safetySeconds) {

@@ -63,6 +63,9 @@ struct GameSetup {
   int32_t platformBits = 0;
   std::string features = "https";
   std::string variant = "large pc";
+  // The stand-in activity gives the window focus when SDL_main starts; false leaves it unfocused,
+  // as a headless driver would.
+  bool windowFocus = true;
 };
 
 // The stand-in engine, the staged Python home of an ABI, the build's library directory.
@@ -136,6 +139,10 @@ class GameSession {
   std::vector<Snapshot> snapshots_;
   int savedStdout_ = -1, savedStderr_ = -1;
 };
+
+// The stand-in activity's window focus change (SdlMainThread.windowFocusChanged); false when SDL's
+// focus queries do not reach the activity's library.
+bool activityWindowFocus(bool hasFocus);
 
 // Opened once from any thread; others wait for it.
 class Gate {

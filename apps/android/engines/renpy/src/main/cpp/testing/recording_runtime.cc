@@ -1,5 +1,6 @@
 #include "testing/recording_runtime.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace bridge_test {
@@ -9,6 +10,7 @@ namespace {
 std::mutex g_mutex;
 std::vector<RuntimeCall> g_calls;
 int g_handleToken;
+std::atomic<int> g_inputAnswer{0};  // what the three input calls answer
 
 RuntimeCall begin(const char *name, RenPyRuntime *runtime) {
   RuntimeCall call;
@@ -29,19 +31,22 @@ int requestStop(RenPyRuntime *rt) { return record(begin("request_stop", rt)); }
 int sendInput(RenPyRuntime *rt, const OVRenPyInputEventV1 *event) {
   RuntimeCall call = begin("send_input", rt);
   call.input = *event;
-  return record(std::move(call));
+  record(std::move(call));
+  return g_inputAnswer.load();
 }
 
 int sendText(RenPyRuntime *rt, const char *utf8, uint32_t length) {
   RuntimeCall call = begin("send_text", rt);
   call.text.assign(utf8, length);
-  return record(std::move(call));
+  record(std::move(call));
+  return g_inputAnswer.load();
 }
 
 int sendExtended(RenPyRuntime *rt, const OVRenPyExtendedInputEventV1 *event) {
   RuntimeCall call = begin("send_extended_input", rt);
   call.extended = *event;
-  return record(std::move(call));
+  record(std::move(call));
+  return g_inputAnswer.load();
 }
 
 int updateGeometry(RenPyRuntime *rt, const OVRenPyHostGeometryV1 *geometry) {
@@ -76,6 +81,8 @@ void RecordingRuntime::install(ov_bridge::Session &session) {
   session.api = &g_api;
   session.runtime = handle();
 }
+
+void RecordingRuntime::answerInput(int status) { g_inputAnswer.store(status); }
 
 RenPyRuntime *RecordingRuntime::handle() { return reinterpret_cast<RenPyRuntime *>(&g_handleToken); }
 

@@ -34,6 +34,8 @@ class RecordingRuntime {
   // Gives session the stand-in's API table and handle. Call on the engine thread.
   static void install(ov_bridge::Session &session);
   static RenPyRuntime *handle();
+  // The status send_input, send_text and send_extended_input answer from now on (0 at start).
+  static void answerInput(int status);
   static void note(const std::string &what);
   static std::vector<RuntimeCall> calls();
   // Only the calls with this name.

@@ -1,9 +1,5 @@
 #include "lifecycle/e2e_tests/engine_probe.h"
 
-#include <SDL.h>
-#include <dlfcn.h>
-
-#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -27,27 +23,11 @@ namespace {
 constexpr auto kLogPoll = std::chrono::milliseconds(2);
 constexpr auto kLogWait = std::chrono::seconds(60);
 constexpr auto kEngineWait = std::chrono::seconds(30);
-constexpr Uint32 kWindowIdsTried = 64;
 
 std::string joined(const std::vector<std::string> &lines) {
   std::string text;
   for (const std::string &line : lines) text += line + "\n";
   return text;
-}
-
-// The window the stand-in window manager focuses, by id so that a destroyed window is never
-// answered. Written by the engine thread (focusEngineWindow), read by whichever thread asks.
-std::atomic<Uint32> g_focusedWindowId{0};
-
-using FocusQuery = SDL_Window *(SDLCALL *)(void);
-
-SDL_Window *focusedOr(const char *realQuery) {
-  const Uint32 id = g_focusedWindowId.load();
-  if (id != 0) {
-    if (SDL_Window *window = SDL_GetWindowFromID(id)) return window;
-  }
-  auto query = reinterpret_cast<FocusQuery>(dlsym(RTLD_NEXT, realQuery));
-  return query != nullptr ? query() : nullptr;
 }
 
 }  // namespace
@@ -95,20 +75,6 @@ void onEngine(const std::function<void()> &work) {
   ran.get();  // a dropped probe (the session had ended) breaks its promise
 }
 
-bool focusEngineWindow() {
-  onEngine([] {
-    // SDL's joysticks ask SDL's own focus, which the replaced queries do not reach.
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    for (Uint32 id = 1; id <= kWindowIdsTried; ++id) {
-      if (SDL_GetWindowFromID(id) != nullptr) {
-        g_focusedWindowId.store(id);
-        return;
-      }
-    }
-  });
-  return g_focusedWindowId.load() != 0;
-}
-
 GameSetup game(std::vector<std::string> steps) {
   GameSetup setup;
   setup.steps = std::move(steps);
@@ -127,8 +93,3 @@ void finish(GameSession &session) {
 }
 
 }  // namespace e2e
-
-// The binary exports these (ENABLE_EXPORTS), so they come before SDL's own for every library the
-// process loads, the substrate's SDL 2 backend among them.
-extern "C" SDL_Window *SDLCALL SDL_GetMouseFocus(void) { return e2e::focusedOr("SDL_GetMouseFocus"); }
-extern "C" SDL_Window *SDLCALL SDL_GetKeyboardFocus(void) { return e2e::focusedOr("SDL_GetKeyboardFocus"); }

@@ -1,7 +1,5 @@
 // What whole-session tests need beside the game session: waiting for the stand-in engine's log
-// lines, work run on the engine thread between the session's own tasks, and the window focus that
-// a device's window manager gives (SDL's headless video drivers give none, and SDL offers no call
-// that sets it).
+// lines and work run on the engine thread between the session's own tasks.
 #ifndef OV_BRIDGE_E2E_ENGINE_PROBE_H
 #define OV_BRIDGE_E2E_ENGINE_PROBE_H
 
@@ -36,11 +34,6 @@ std::vector<std::string> inputEvents(const bridge_test::GameSession &session);
 // Runs work on the engine thread, queued behind every task submitted before, and waits for it
 // (throws after 30 s). Tasks run only while the session has a runtime.
 void onEngine(const std::function<void()> &work);
-
-// On the engine thread: from now on SDL's mouse and keyboard focus queries answer the engine's
-// window while it lives, as a device's window manager would have it (the binary replaces both
-// queries for every library it loads). False when the engine had no window.
-bool focusEngineWindow();
 
 }  // namespace e2e
 

@@ -31,7 +31,6 @@ TEST(InputReachesEngine, TouchKeyTextAndControllerArriveInOrder) {
   ASSERT_EQ(session.prepare(), "");
   session.startSdlMain();
   e2e::awaitEngineLine(session, "read: ready");
-  ASSERT_TRUE(e2e::focusEngineWindow());
 
   natives::input(OV_RENPY_INPUT_POINTER_DOWN, 0, 0, 0, 0.5f, 0.25f, 100);
   natives::input(OV_RENPY_INPUT_POINTER_UP, 0, 0, 0, 0.5f, 0.25f, 101);
