@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless
   libsdl2-dev
+  xvfb xauth  # a real X display for the main job's windowed run (SDL's x11 driver)
   libegl-dev libgles-dev libegl-mesa0
   ca-certificates
 )

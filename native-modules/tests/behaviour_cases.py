@@ -152,11 +152,12 @@ def the_sample_game_ends_on_a_tap():
         push.mouse_button(100, 50, 1, False)
 
     log = _play_sample_game(tap)
-    check("event: mousebuttonup button=1 x=100 y=50" in log and "wait: tap" in log, log)
+    check("event: mousebuttonup button=1 x=100 y=50" in log and "wait: tap (mousebuttonup)" in log, log)
+    check("sample game: tapped, on to the next line" in log, log)
     driver = os.environ["SDL_VIDEODRIVER"]
     check("display: package=%s driver=%s size=640x360" % (PACKAGE, driver) in log, log)
 
 
 def the_sample_game_ends_by_itself_headless():
     log = _play_sample_game(None)
-    check("wait: timed out" in log, log)
+    check("wait: timed out" in log and "sample game: tapped, on to the next line" not in log, log)

@@ -8,7 +8,8 @@
   viewport     publish a frame viewport: "values", six numbers
   poll         poll host actions once and log them
   wait_tap     open the display ("width", "height"), then read events, logging each, until a tap (a
-               mouse button or finger released, a key pressed), a host stop or "timeout" seconds
+               mouse button or finger released, a key pressed), a host stop or "timeout" seconds;
+               logs "wait: tap (<event type>)" and then "answer" when given, or "wait: timed out"
   log          write "text" to log.txt
   log_env      write the environment variables "names" to log.txt
   traceback    write "text" to traceback.txt
@@ -93,7 +94,9 @@ def _wait_tap(step):
             continue
         log.write(_describe(event))
         if event["type"] in TAP_TYPES:
-            log.write("wait: tap")
+            log.write("wait: tap (%s)" % event["type"])
+            if "answer" in step:
+                log.write(step["answer"])
             return
     log.write("wait: timed out")
 

@@ -152,12 +152,12 @@ def wait_tap_logs_events_until_the_tap():
         {"type": "mousebuttonup", "x": 5, "y": 6, "button": 1},
         {"type": "keydown", "key": 32},
     ]
-    run = engine_fixture.play([{"do": "wait_tap", "width": 320, "height": 200, "timeout": 1}])
+    run = engine_fixture.play([{"do": "wait_tap", "width": 320, "height": 200, "timeout": 1, "answer": "tapped"}])
     log = run.log()
     events = [line for line in log if line.startswith("event:")]
     check_equal(events, ["event: mousemotion x=3 y=4", "event: mousebuttondown button=1 x=5 y=6",
                          "event: mousebuttonup button=1 x=5 y=6"], "events")
-    check("wait: tap" in log, log)
+    check_equal(log[-2:], ["wait: tap (mousebuttonup)", "tapped"], "what ended the wait, then the answer")
     check_equal(len(event.queue), 1, "events after the tap stay queued")
     check_equal(display.calls, ["init", ("set_mode", (320, 200))], "display")
     check_equal(control.published("viewport"), [(320, 200, 0, 0, 320, 200)], "first frame viewport")
@@ -168,8 +168,8 @@ def wait_tap_logs_events_until_the_tap():
 
 
 def wait_tap_ends_on_timeout_or_stop():
-    run = engine_fixture.play([{"do": "wait_tap", "timeout": 0.2}, {"do": "log", "text": "after"}])
-    check("wait: timed out" in run.log() and "after" in run.log(), run.log())
+    run = engine_fixture.play([{"do": "wait_tap", "timeout": 0.2, "answer": "tapped"}, {"do": "log", "text": "after"}])
+    check("wait: timed out" in run.log() and "after" in run.log() and "tapped" not in run.log(), run.log())
     control.actions[:] = [0, 0, 1]
     run = engine_fixture.play([{"do": "wait_tap", "timeout": 10}])
     check_equal((run.outcome, run.error.code), ("exit", 0), "stop")

@@ -13,19 +13,25 @@ import java.nio.file.Path;
 import java.util.ArrayDeque;
 import java.util.Deque;
 import java.util.HashMap;
-import java.util.List;
 import java.util.Map;
+import java.util.Set;
 
 /**
  * The main job in the role of the application and of SDL's activity: prepares a session with its
- * ten roots, runs the bridge's SDL_main on an SDL thread, polls the status snapshot and prints
- * what changes, forwards simple input once the first frame is up, and ends with the outcome.
+ * ten roots, hands the engine a surface (whose window then has focus), runs the bridge's SDL_main
+ * on an SDL thread, polls the status snapshot and prints one line for each change, forwards simple
+ * input once the first frame is up, and ends with one summary line: the outcome, its reason, the
+ * error text when there is one, the frames presented and where the session's logs are. With
+ * --quiet only the summary line is printed.
  *
  * Exit codes: 0 the game finished, 1 it failed, 2 bad arguments, 3 it did not end in time.
  */
 public final class PlayGame {
+    private static final int STATE_FAILED = 5;
     private static final int STATE_FINISHED = 6;
     private static final int POLL_MILLIS = 20;
+    /** Options that take no value. */
+    private static final Set<String> SWITCHES = Set.of("quiet");
 
     private final Map<String, String> options;
     /**
@@ -33,15 +39,21 @@ public final class PlayGame {
      * session's native-process.log, as on the device, so the report keeps a stream of its own.
      */
     private final PrintStream out = reportStream();
+    private final boolean quiet;
+    private String logRoot = "";
     private long lastStage = -1;
+    private long lastStageFlags = -1;
     private long lastStageSequence = -1;
     private long lastProgressSequence = -1;
     private long lastState = -1;
     private long lastInteraction = -1;
+    /** The runtime counts presented frames only while it lives; the last count it gave. */
+    private long framesPresented;
     private boolean firstFrameSeen;
 
     private PlayGame(Map<String, String> options) {
         this.options = options;
+        this.quiet = options.containsKey("quiet");
     }
 
     public static void main(String[] args) throws Exception {
@@ -51,7 +63,7 @@ public final class PlayGame {
                     + " [--game DIR --engine DIR --python-home DIR --adapters DIR --engine-lib DIR]"
                     + " [--set ID] [--abi ABI] [--session-dir DIR] [--timeout SECONDS] [--flags N]"
                     + " [--features LIST] [--variant TEXT] [--input 'tap:X,Y;key:CODE;text:TEXT;back']"
-                    + " [--width W --height H]");
+                    + " [--width W --height H] [--quiet]");
             System.exit(2);
         }
         System.exit(new PlayGame(options).run());
@@ -62,7 +74,7 @@ public final class PlayGame {
         String bridge = absolute(options.get("bridge"));
         NativeLoader.load(bridge);
         int abi = NativeRenPy.abiVersion();
-        out.printf("bridge: %s (runtime ABI %d.%d)%n", bridge, abi >>> 16, abi & 0xFFFF);
+        say("bridge: %s (runtime ABI %d.%d)", bridge, abi >>> 16, abi & 0xFFFF);
         if (!options.containsKey("game")) {
             // Nothing to play: the bridge answered, which is all a smoke run asks.
             out.println("snapshot: " + NativeRenPy.snapshot());
@@ -70,6 +82,7 @@ public final class PlayGame {
         }
 
         String[] roots = prepareRoots();
+        logRoot = roots[5];
         String pythonAbi = options.get("abi");
         String setId = options.getOrDefault("set", ownSet(pythonAbi));
         int flags = Integer.parseInt(options.getOrDefault("flags", "0"));
@@ -80,12 +93,14 @@ public final class PlayGame {
         } else {
             NativeRenPy.prepare(roots, setId, flags, 0, features, variant);
         }
-        out.printf("prepared: set=%s game=%s logs=%s%n", setId, roots[0], roots[5]);
+        say("prepared: set=%s game=%s logs=%s", setId, roots[0], logRoot);
 
         int width = Integer.parseInt(options.getOrDefault("width", "1280"));
         int height = Integer.parseInt(options.getOrDefault("height", "720"));
         Surface surface = new Surface(width, height);
-        NativeRenPy.surface(surface, width, height, width >= height ? 4 : 1);
+        if (!SdlMainThread.surfaceReady(surface, width, height, width >= height ? 4 : 1)) {
+            say("warning: SDL's focus queries do not reach the activity; the window will have no focus");
+        }
 
         SdlMainThread sdl = new SdlMainThread(bridge, "SDL_main", new String[0]);
         sdl.start();
@@ -95,14 +110,16 @@ public final class PlayGame {
         SnapshotJson snapshot = poll();
         while (!snapshot.flag("completed")) {
             if (System.nanoTime() > deadline) {
-                out.println("timeout: asking the session to stop");
+                say("timeout: asking the session to stop");
                 NativeRenPy.stop();
                 sdl.join(10_000);
-                report(poll());
+                SnapshotJson last = poll();
+                out.printf("outcome: timed out in state %s; %s%n", SessionReport.stateName(last.number("state")),
+                        whereAndFrames());
                 return 3;
             }
             if (firstFrameSeen && !input.isEmpty()) {
-                send(input.removeFirst(), width, height);
+                send(input.removeFirst());
             }
             Thread.sleep(POLL_MILLIS);
             snapshot = poll();
@@ -114,53 +131,87 @@ public final class PlayGame {
 
     private SnapshotJson poll() {
         SnapshotJson s = SnapshotJson.parse(NativeRenPy.snapshot());
-        if (s.number("stageSequence") != lastStageSequence && s.number("stage") != 0) {
+        framesPresented = Math.max(framesPresented, s.number("presentedFrames"));
+        long stage = s.number("stage");
+        long stageFlags = s.number("stageFlags");
+        if (s.number("stageSequence") != lastStageSequence && stage != 0) {
             lastStageSequence = s.number("stageSequence");
-            if (s.number("stage") != lastStage || (s.number("stageFlags") & 8) != 0) {
-                out.printf("startup: stage %d %d/%d flags %d%n", s.number("stage"), s.number("stageDone"),
-                        s.number("stageTotal"), s.number("stageFlags"));
+            if (stage != lastStage || stageFlags != lastStageFlags) {
+                say("startup: %s", SessionReport.startupStep(stage, s.number("stageDone"), s.number("stageTotal"),
+                        stageFlags));
             }
-            lastStage = s.number("stage");
+            lastStage = stage;
+            lastStageFlags = stageFlags;
         }
         if (s.flag("firstFrame") && !firstFrameSeen) {
             firstFrameSeen = true;
-            out.println("first frame");
+            say("first frame");
         }
         if (s.number("progressSequence") != lastProgressSequence && s.number("progressStatus") != 0) {
             lastProgressSequence = s.number("progressSequence");
-            out.printf("progress: status %d seen %d of %d%n", s.number("progressStatus"), s.number("seen"),
-                    s.number("total"));
+            if (s.number("progressStatus") == 1) {
+                say("progress: %d of %d seen", s.number("seen"), s.number("total"));
+            } else {
+                say("progress: status %d", s.number("progressStatus"));
+            }
         }
         if (s.number("interaction") != lastInteraction) {
             lastInteraction = s.number("interaction");
-            out.printf("interaction: flags %d%n", lastInteraction);
+            say("interaction: %s", SessionReport.interactionNames(lastInteraction));
         }
-        List<String> logs = s.strings("logs");
-        for (String line : logs) {
-            out.println("log: " + line);
+        for (String line : s.strings("logs")) {
+            say("log: %s", line);
         }
         // Last, so that what led to a new state is printed before it.
         long state = s.number("state");
         if (state != lastState) {
-            out.printf("state: %d%s%n", state, state == 5 ? " (reason " + s.number("reason") + ")" : "");
             lastState = state;
+            if (state == STATE_FAILED) {
+                say("state: failed (reason %d: %s)", s.number("reason"), SessionReport.statusName(s.number("reason")));
+            } else {
+                say("state: %s", SessionReport.stateName(state));
+            }
         }
         return s;
     }
 
     private int report(SnapshotJson s) {
         long state = s.number("state");
+        String error = s.string("error");
+        if (!error.isEmpty()) {
+            // The whole text (stage lines, traceback excerpts) ahead of the summary, which names its first line.
+            say("error text:");
+            for (String line : error.split("\n", -1)) {
+                say("  %s", line);
+            }
+        }
+        String because = error.isEmpty() ? "" : "; error: " + SessionReport.headline(error);
         if (state == STATE_FINISHED) {
-            out.printf("outcome: finished (frames presented: %d)%n", s.number("presentedFrames"));
+            out.printf("outcome: finished (reason %d)%s; %s%n", s.number("reason"), because, whereAndFrames());
             return 0;
         }
-        out.printf("outcome: failed in state %d: %s%n", state, s.string("error"));
+        String reason = state == STATE_FAILED
+                ? String.format("reason %d: %s", s.number("reason"), SessionReport.statusName(s.number("reason")))
+                : "ended in state " + SessionReport.stateName(state);
+        out.printf("outcome: failed (%s)%s; %s%n", reason, because.isEmpty() ? "; error: none given" : because,
+                whereAndFrames());
         return 1;
     }
 
-    private void send(String step, int width, int height) {
+    private String whereAndFrames() {
+        return String.format("frames presented: %d; logs: %s", framesPresented, logRoot);
+    }
+
+    /** A report line; --quiet keeps only the summary. */
+    private void say(String format, Object... args) {
+        if (!quiet) {
+            out.println(String.format(format, args));
+        }
+    }
+
+    private void send(String step) {
         long now = System.currentTimeMillis();
-        out.println("input: " + step);
+        say("input: %s", step);
         if (step.startsWith("tap:")) {
             String[] xy = step.substring(4).split(",");
             float x = Float.parseFloat(xy[0]);
@@ -245,10 +296,17 @@ public final class PlayGame {
     private static Map<String, String> parse(String[] args) {
         Map<String, String> options = new HashMap<>();
         for (int i = 0; i < args.length; i++) {
-            if (!args[i].startsWith("--") || i + 1 >= args.length) {
+            if (!args[i].startsWith("--")) {
                 return null;
             }
-            options.put(args[i].substring(2), args[++i]);
+            String key = args[i].substring(2);
+            if (SWITCHES.contains(key)) {
+                options.put(key, "");
+            } else if (i + 1 < args.length) {
+                options.put(key, args[++i]);
+            } else {
+                return null;
+            }
         }
         return options;
     }

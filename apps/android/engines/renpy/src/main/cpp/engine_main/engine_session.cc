@@ -22,6 +22,7 @@
 #include "snapshot/log_ring.h"
 #include "snapshot/runtime_notifications.h"
 #include "snapshot/session_failure.h"
+#include "snapshot/snapshot_json.h"
 #include "substrate/substrate_loader.h"
 
 namespace ov_bridge {
@@ -82,6 +83,8 @@ void setRuntime(Session &session, RenPyRuntime *runtime) {
 RenPyRuntime *takeRuntime(Session &session) {
   std::lock_guard<std::mutex> lock(session.runtimeMutex);
   RenPyRuntime *runtime = session.runtime;
+  // The runtime counts presented frames only while it lives; snapshot answers the last count after.
+  session.finalPresentedFrames = livePresentedFrames(session);
   session.runtime = nullptr;
   return runtime;
 }

@@ -69,6 +69,8 @@ struct Session {
   std::shared_ptr<LoadedSubstrate> substrate;
   // Written only on the engine thread, under runtimeMutex; the engine thread reads it without.
   RenPyRuntime *runtime = nullptr;
+  // Under runtimeMutex: the runtime's presented-frame count, read as SDL_main takes the runtime.
+  uint64_t finalPresentedFrames = 0;
   const OVRenPyRuntimeApiV1 *api = nullptr;             // engine thread
   const OVRenPyNativeModuleSetV1 *moduleSet = nullptr;  // engine thread
   // The engine thread's own acquired window reference; touched only there (and released by the

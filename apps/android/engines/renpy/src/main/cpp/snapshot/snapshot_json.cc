@@ -43,12 +43,16 @@ class JsonObjectWriter {
 
 }  // namespace
 
-uint64_t presentedFrames(Session &session) {
-  std::lock_guard<std::mutex> lock(session.runtimeMutex);
+uint64_t livePresentedFrames(Session &session) {
   if (session.runtime == nullptr || session.api == nullptr || session.api->interaction_state == nullptr) return 0;
   OVRenPyInteractionStateV1 state{};
   state.size = OV_RENPY_INTERACTION_STATE_SIZE;
   return session.api->interaction_state(session.runtime, &state) == 0 ? state.presented_frames : 0;
+}
+
+uint64_t presentedFrames(Session &session) {
+  std::lock_guard<std::mutex> lock(session.runtimeMutex);
+  return session.runtime != nullptr ? livePresentedFrames(session) : session.finalPresentedFrames;
 }
 
 std::string writeSnapshotJson(const Session &session, uint64_t presentedFrames) {

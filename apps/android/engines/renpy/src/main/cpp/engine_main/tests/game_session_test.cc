@@ -107,6 +107,18 @@ TEST_P(GameSessionTest, AGamePlaysFromPrepareToTheFinishedState) {
   EXPECT_TRUE(contains(processLog, "interpreter returned state=6 err=(none)")) << processLog;
 }
 
+// The runtime counts presented frames only while it lives; the snapshot after the session keeps the
+// last count instead of falling back to 0.
+TEST_P(GameSessionTest, TheFramesPresentedOutliveTheRuntime) {
+  GameSession session(game(abi(), {R"({"do": "startup"})", R"({"do": "viewport", "values": [640, 360, 0, 0, 640, 360]})",
+                                   R"({"do": "viewport", "values": [640, 360, 0, 0, 640, 360]})",
+                                   R"({"do": "exit", "code": 0})"}));
+  ASSERT_EQ(session.play(), 0);
+  const Snapshot after = bridge_test::takeSnapshot();
+  EXPECT_TRUE(after.completed);
+  EXPECT_EQ(after.presentedFrames, 2u) << after.json;
+}
+
 struct FailureCase {
   const char *name;
   std::vector<std::string> steps;
