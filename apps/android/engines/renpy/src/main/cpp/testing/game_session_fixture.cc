@@ -353,6 +353,16 @@ void GameSession::startSdlMain() {
   sdl_ = std::make_unique<SdlMainThreadRun>();
 }
 
+bool activityStep(const char *step) {
+  JNIEnv *env = loadBridge();
+  LocalRef<jclass> type(env, ov::jvm::findClass(env, kThreadClass));
+  jmethodID method = env->GetStaticMethodID(type, step, "()Z");
+  ov::jvm::throwIfException(env, std::string("SdlMainThread.") + step);
+  const jboolean inPlace = env->CallStaticBooleanMethod(type, method);
+  ov::jvm::throwIfException(env, std::string("SdlMainThread.") + step);
+  return inPlace != JNI_FALSE;
+}
+
 bool activityWindowFocus(bool hasFocus) {
   JNIEnv *env = loadBridge();
   LocalRef<jclass> type(env, ov::jvm::findClass(env, kThreadClass));

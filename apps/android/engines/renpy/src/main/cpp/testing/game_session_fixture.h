@@ -143,6 +143,9 @@ class GameSession {
 // The stand-in activity's window focus change (SdlMainThread.windowFocusChanged); false when SDL's
 // focus queries do not reach the activity's library.
 bool activityWindowFocus(bool hasFocus);
+// SdlMainThread.pause or resume: the window's focus and the engine's lifecycle step, as the
+// activity takes them; false as above.
+bool activityStep(const char *step);
 
 // Opened once from any thread; others wait for it.
 class Gate {

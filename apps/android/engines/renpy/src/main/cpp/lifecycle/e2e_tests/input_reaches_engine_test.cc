@@ -101,4 +101,42 @@ TEST(InputReachesEngine, BackAndMenuFollowTheEnginesKeyMap) {
   EXPECT_FALSE(natives::androidKey(kAndroidBack, true, 400)) << "the session has completed";
 }
 
+// The activity's window loses focus on pause: a tap then reaches no game, and the bridge says why
+// once; after the resume the window has focus again and the next tap arrives.
+TEST(InputReachesEngine, APausedWindowRefusesTapsUntilTheResume) {
+  GameSession session(game({R"({"do": "read_events", "width": 640, "height": 360, "timeout": 60,
+                                "until": {"type": "keyup", "scancode": 10}})"}));
+  ASSERT_EQ(session.prepare(), "");
+  session.startSdlMain();
+  e2e::awaitEngineLine(session, "read: ready");
+  ASSERT_TRUE(bridge_test::activityStep("pause"));
+  for (int64_t time : {100, 200}) {
+    natives::input(OV_RENPY_INPUT_POINTER_DOWN, 0, 0, 0, 0.5f, 0.5f, time);
+    natives::input(OV_RENPY_INPUT_POINTER_UP, 0, 0, 0, 0.5f, 0.5f, time + 1);
+  }
+  // Focus changes at once, as on the device; the taps must meet the engine before the resume.
+  e2e::onEngine([] {});
+  ASSERT_TRUE(bridge_test::activityStep("resume"));
+  natives::input(OV_RENPY_INPUT_POINTER_DOWN, 0, 0, 0, 0.25f, 0.5f, 300);
+  natives::input(OV_RENPY_INPUT_POINTER_UP, 0, 0, 0, 0.25f, 0.5f, 301);
+  key(kScancodeG, 302);
+  finish(session);
+
+  EXPECT_EQ(e2e::inputEvents(session), (Lines{
+                                           "event: mousemotion x=160 y=180",
+                                           "event: mousebuttondown button=1 x=160 y=180",
+                                           "event: mousemotion x=160 y=180",
+                                           "event: mousebuttonup button=1 x=160 y=180",
+                                           "event: keydown key=103 scancode=10",
+                                           "event: keyup key=103 scancode=10",
+                                       }))
+      << session.logFile("log.txt");
+  Lines refusals;
+  for (const std::string &line : session.logLines()) {
+    if (line.rfind("input refused: ", 0) == 0) refusals.push_back(line);
+  }
+  ASSERT_EQ(refusals.size(), 1u) << "four refused pointer events, one line";
+  EXPECT_EQ(refusals[0].rfind("input refused: send_input answered 4 (", 0), 0u) << refusals[0];
+}
+
 }  // namespace
