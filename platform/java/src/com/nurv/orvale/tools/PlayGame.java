@@ -46,7 +46,7 @@ public final class PlayGame {
     private long lastStageSequence = -1;
     private long lastProgressSequence = -1;
     private long lastState = -1;
-    private long lastInteraction = -1;
+    private long lastInteraction;
     /** The runtime counts presented frames only while it lives; the last count it gave. */
     private long framesPresented;
     private boolean firstFrameSeen;

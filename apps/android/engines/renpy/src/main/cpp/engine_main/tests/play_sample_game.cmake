@@ -6,6 +6,8 @@
 #   window   the same in a real X window: Xvfb through XVFB_RUN, SDL's x11 driver
 #   quiet    --quiet prints the summary line only
 #   failing  a game that reports an error: exit code 1 and the error text in the summary
+#   timeout  a game that waits longer than --timeout for a tap it never gets (the key sent has no
+#            scancode, and its refusal is reported): exit code 3, the session asked to stop
 if(NOT CASE)
   set(CASE tap)
 endif()
@@ -29,6 +31,11 @@ elseif(CASE STREQUAL "failing")
   file(WRITE ${game}/game/ovscript.json
        [[{"steps": [{"do": "startup"}, {"do": "report", "message": "the dragon ate the save", "code": 1}]}]])
   set(expected_status 1)
+elseif(CASE STREQUAL "timeout")
+  set(game ${SESSION_DIR}/waiting-game)
+  file(WRITE ${game}/game/ovscript.json [[{"steps": [{"do": "startup"}, {"do": "wait_tap", "timeout": 60}]}]])
+  set(extra --timeout 1 --input key:0)
+  set(expected_status 3)
 endif()
 
 execute_process(
@@ -57,7 +64,13 @@ function(expect_line pattern)
 endfunction()
 
 string(REPLACE "." "\\." logs_pattern "${logs}")
-if(CASE STREQUAL "failing")
+if(CASE STREQUAL "timeout")
+  expect_line("log: input refused: send_input answered 1 \\(invalid argument or record\\); later refusals with 1 are not logged")
+  expect_line("timeout: asking the session to stop")
+  expect_line("outcome: timed out in state [a-z]+; frames presented: [0-9]+; logs: ${logs_pattern}")
+  file(REMOVE_RECURSE ${SESSION_DIR})
+  return()
+elseif(CASE STREQUAL "failing")
   expect_line("state: failed \\(reason [1-7]: [a-z ,']+\\)")
   expect_line("outcome: failed \\(reason [1-7]: [a-z ,']+\\); error: [^\n]+; frames presented: [0-9]+; logs: ${logs_pattern}")
   expect_line("error text:")

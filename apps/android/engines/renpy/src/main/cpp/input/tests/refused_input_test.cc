@@ -64,20 +64,16 @@ TEST_F(RefusedInput, AcceptedInputLogsNothing) {
 // The record is the Session's: the next session logs its own first refusal again.
 TEST_F(RefusedInput, ANewSessionLogsAgain) {
   RecordingRuntime::answerInput(OV_RENPY_STATUS_WRONG_STATE);
-  auto first = bridge_test::prepareSession(dir_.path() + "/first");
-  ASSERT_NE(first, nullptr);
-  RecordingRuntime::install(*first);
-  tap();
-  runEngineTasks();
-  ASSERT_EQ(ringLines(*first).size(), 1u);
-  ov_renpy_bridge_testing_finish_session(first);
-
-  auto second = bridge_test::prepareSession(dir_.path() + "/second");
-  ASSERT_NE(second, nullptr);
-  RecordingRuntime::install(*second);
-  tap();
-  runEngineTasks();
-  EXPECT_EQ(ringLines(*second).size(), 1u);
+  for (const char *name : {"/first", "/second"}) {
+    auto session = bridge_test::prepareSession(dir_.path() + name);
+    ASSERT_NE(session, nullptr);
+    RecordingRuntime::install(*session);
+    tap();
+    tap();
+    runEngineTasks();
+    EXPECT_EQ(ringLines(*session).size(), 1u) << name;
+    ov_renpy_bridge_testing_finish_session(session);
+  }
 }
 
 }  // namespace
