@@ -17,7 +17,6 @@
 #include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 
 #include "ov_platform/window_focus_control.h"
 
@@ -33,8 +32,10 @@ static atomic_bool g_hasFocus;
 static atomic_uint_fast64_t g_gainGeneration;
 static atomic_uint_fast64_t g_gains, g_losses, g_windowAnswers, g_emptyAnswers, g_focusRequests;
 
-/* Engine thread only: the window last answered and the gain it was asked to focus for. */
+/* Engine thread only: the window last answered, and the window and gain SDL's driver was last
+ * asked to focus for. */
 static Uint32 g_windowId;
+static Uint32 g_requestedWindowId;
 static uint_fast64_t g_requestedGeneration;
 
 /* SDL's own queries, looked up in SDL's library past ours; set once. */
@@ -67,12 +68,13 @@ static SDL_Window *shownWindow(void) {
   return NULL;
 }
 
-/* Asks SDL's driver to focus the window once per gain; drivers without input focus refuse, and
- * their refusal must not replace an error text the engine is about to read. */
+/* Asks SDL's driver to focus the window once per gain and window; drivers without input focus
+ * refuse, and their refusal must not replace an error text the engine is about to read. */
 static void requestDriverFocus(SDL_Window *window) {
   const uint_fast64_t generation = atomic_load(&g_gainGeneration);
-  if (generation == g_requestedGeneration) return;
+  if (generation == g_requestedGeneration && g_windowId == g_requestedWindowId) return;
   g_requestedGeneration = generation;
+  g_requestedWindowId = g_windowId;
   char error[256];
   snprintf(error, sizeof error, "%s", SDL_GetError());
   if (SDL_SetWindowInputFocus(window) == 0) atomic_fetch_add(&g_focusRequests, 1);
@@ -144,6 +146,7 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM *vm, void *reserved) {
   setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 0);
   Dl_info self;
   if (dladdr((void *)&JNI_OnLoad, &self) != 0 && self.dli_fname != NULL) {
+    /* The handle is kept: the library stays global for the life of the process. */
     void *handle = dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_GLOBAL);
     if (handle == NULL) fprintf(stderr, "SdlMainThread: cannot make %s global: %s\n", self.dli_fname, dlerror());
   }

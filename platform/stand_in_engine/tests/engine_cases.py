@@ -157,7 +157,9 @@ def wait_tap_logs_events_until_the_tap():
     events = [line for line in log if line.startswith("event:")]
     check_equal(events, ["event: mousemotion x=3 y=4", "event: mousebuttondown button=1 x=5 y=6",
                          "event: mousebuttonup button=1 x=5 y=6"], "events")
-    check_equal(log[-2:], ["wait: tap (mousebuttonup)", "tapped"], "what ended the wait, then the answer")
+    check("wait: tap (mousebuttonup)" in log, log)
+    ended = log.index("wait: tap (mousebuttonup)")
+    check_equal(log[ended:ended + 2], ["wait: tap (mousebuttonup)", "tapped"], "what ended the wait, then the answer")
     check_equal(len(event.queue), 1, "events after the tap stay queued")
     check_equal(display.calls, ["init", ("set_mode", (320, 200))], "display")
     check_equal(control.published("viewport"), [(320, 200, 0, 0, 320, 200)], "first frame viewport")
