@@ -101,11 +101,16 @@ SDL_Window *SDLCALL SDL_GetKeyboardFocus(void) { return answer(&g_sdlKeyboardFoc
 SDL_Window *SDLCALL SDL_GetMouseFocus(void) { return answer(&g_sdlMouseFocus); }
 
 int ov_window_focus_in_place(void) {
-  /* What a library loaded later binds to: ours only when this library precedes SDL's. */
+  /* The process's global scope, in the order a library loaded later searches it; asked from here
+   * with RTLD_DEFAULT, this library's own scope would answer for it. */
+  void *global = dlopen(NULL, RTLD_NOW);
+  void *found = global == NULL ? NULL : dlsym(global, "SDL_GetKeyboardFocus");
+  if (global != NULL) dlclose(global);
+  /* A static function tells this library apart: the address of an exported one would itself be
+   * bound through that scope. */
   Dl_info mine, bound;
-  void *own = (void *)&SDL_GetKeyboardFocus;
-  void *found = dlsym(RTLD_DEFAULT, "SDL_GetKeyboardFocus");
-  return found != NULL && dladdr(own, &mine) != 0 && dladdr(found, &bound) != 0 && mine.dli_fbase == bound.dli_fbase;
+  return found != NULL && dladdr((void *)&answer, &mine) != 0 && dladdr(found, &bound) != 0 &&
+         mine.dli_fbase == bound.dli_fbase;
 }
 
 void ov_window_focus_changed(int hasFocus) {

@@ -1,5 +1,6 @@
 // SdlMainThread plays SDL's Android activity: it must run a library's SDL_main on a Java thread of
 // its own with SDL's argv, hand back its result, and answer -1 when there is nothing to run.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -89,5 +90,17 @@ INSTANTIATE_TEST_SUITE_P(
                     MissingCase{"NoSuchFunction", OV_TEST_SDL_MAIN_LIBRARY, "SDL_main_missing"},
                     MissingCase{"NullLibrary", nullptr, "SDL_main"},
                     MissingCase{"NullFunction", OV_TEST_SDL_MAIN_LIBRARY, nullptr}));
+
+// The activity's library gives focus only through SDL's focus queries; loaded after SDL's library
+// (an application that loads the engine first), its focus change says that it cannot.
+TEST(SdlMainThread, AWindowFocusChangeSaysWhenSdlsQueriesComeFirst) {
+  ASSERT_NE(dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_GLOBAL), nullptr) << dlerror();
+  JNIEnv *env = ov::jvm::env();  // loads the activity's library after SDL's
+  LocalRef<jclass> type(env, ov::jvm::findClass(env, kThreadClass));
+  jmethodID changed = env->GetStaticMethodID(type, "windowFocusChanged", "(Z)Z");
+  ov::jvm::throwIfException(env, "SdlMainThread.windowFocusChanged");
+  EXPECT_FALSE(env->CallStaticBooleanMethod(type, changed, JNI_TRUE));
+  ov::jvm::throwIfException(env, "SdlMainThread.windowFocusChanged");
+}
 
 }  // namespace

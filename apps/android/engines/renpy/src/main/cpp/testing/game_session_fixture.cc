@@ -348,7 +348,7 @@ std::string GameSession::prepare() {
 
 void GameSession::startSdlMain() {
   // The activity's window has focus once it is up, as after onResume on the device.
-  if (setup_.windowFocus && !activityWindowFocus(true))
+  if (!activityWindowFocus(true))
     throw std::runtime_error("SDL's focus queries do not reach the stand-in activity's library");
   sdl_ = std::make_unique<SdlMainThreadRun>();
 }

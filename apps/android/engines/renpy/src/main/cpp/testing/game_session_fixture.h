@@ -7,8 +7,10 @@
 // until the session has completed.
 //
 // The binary needs SDL_AUDIODRIVER set before the bridge loads (dummy) and a video driver that
-// works headless (offscreen or dummy); link bridge_game_session_fixture. The interpreter and the
-// substrate are process-wide: sessions of one test case share them, as the application's do.
+// works headless (offscreen or dummy); link bridge_game_session_fixture after OV_SDL_ACTIVITY_FIRST
+// (ov_add_game_session_gtest does both), so that the stand-in activity's window focus reaches
+// SDL's focus queries. The interpreter and the substrate are process-wide: sessions of one test
+// case share them, as the application's do.
 #ifndef OV_BRIDGE_GAME_SESSION_FIXTURE_H
 #define OV_BRIDGE_GAME_SESSION_FIXTURE_H
 
@@ -63,9 +65,6 @@ struct GameSetup {
   int32_t platformBits = 0;
   std::string features = "https";
   std::string variant = "large pc";
-  // The stand-in activity gives the window focus when SDL_main starts; false leaves it unfocused,
-  // as a headless driver would.
-  bool windowFocus = true;
 };
 
 // The stand-in engine, the staged Python home of an ABI, the build's library directory.
@@ -110,6 +109,7 @@ class GameSession {
   // Standard output and error go to the session's native-process.log from here until SDL_main
   // has returned (join or play), as on the device; then the test's own are put back.
   std::string prepare();
+  // Gives the stand-in activity's window focus, then starts SDL_main.
   void startSdlMain();
   // Polls the snapshot every few milliseconds until it says completed, keeping each one that
   // differs from the one before and handing it to each (on this thread) as it arrives. The limit
