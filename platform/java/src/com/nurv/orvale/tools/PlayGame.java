@@ -20,7 +20,7 @@ import java.util.Set;
  * The main job in the role of the application and of SDL's activity: prepares a session with its
  * ten roots, hands the engine a surface (whose window then has focus), runs the bridge's SDL_main
  * on an SDL thread, polls the status snapshot and prints one line for each change, forwards simple
- * input once the first frame is up, and ends with one summary line: the outcome, its reason, the
+ * input once the first frame is up and presented, and ends with one summary line: the outcome, its reason, the
  * error text when there is one, the frames presented and where the session's logs are. With
  * --quiet only the summary line is printed.
  *
@@ -47,7 +47,7 @@ public final class PlayGame {
     private long lastProgressSequence = -1;
     private long lastState = -1;
     private long lastInteraction;
-    /** The runtime counts presented frames only while it lives; the last count it gave. */
+    /** The most frames presented that a snapshot has shown. */
     private long framesPresented;
     private boolean firstFrameSeen;
 
@@ -118,7 +118,8 @@ public final class PlayGame {
                         whereAndFrames());
                 return 3;
             }
-            if (firstFrameSeen && !input.isEmpty()) {
+            // A presented frame means the game's window is up to take the input.
+            if (firstFrameSeen && framesPresented > 0 && !input.isEmpty()) {
                 send(input.removeFirst());
             }
             Thread.sleep(POLL_MILLIS);
