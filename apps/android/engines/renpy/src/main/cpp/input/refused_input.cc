@@ -13,11 +13,11 @@ const char *statusMeaning(int32_t status) {
     case OV_RENPY_STATUS_INVALID:
       return "invalid argument or record";
     case OV_RENPY_STATUS_UNSUPPORTED:
-      return "unsupported";
+      return "unsupported record version or descriptor";
     case OV_RENPY_STATUS_MEDIA_VERSION:
       return "media library version mismatch";
     case OV_RENPY_STATUS_WRONG_STATE:
-      return "wrong state, busy or not owned: no focused window, nothing bound or the session ending";
+      return "wrong state, busy or not owned";
     case OV_RENPY_STATUS_INPUT_REFUSED:
       return "input refused";
     case OV_RENPY_STATUS_FAILURE:

@@ -40,7 +40,7 @@ endif()
 
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env SDL_AUDIODRIVER=dummy ${video}
-          ${wrapper} ${JAVA} -cp ${CLASS_PATH} com.nurv.orvale.tools.PlayGame --bridge ${BRIDGE} --activity-lib ${ACTIVITY}
+          ${wrapper} ${JAVA} -Xcheck:jni -cp ${CLASS_PATH} com.nurv.orvale.tools.PlayGame --bridge ${BRIDGE} --activity-lib ${ACTIVITY}
           --game ${game} --engine ${ENGINE} --python-home ${PYTHON_HOME} --adapters ${ADAPTERS} --abi cp312
           --session-dir ${SESSION_DIR} ${extra}
   RESULT_VARIABLE status
@@ -55,6 +55,14 @@ if(EXISTS ${logs}/log.txt)
 endif()
 if(NOT status EQUAL expected_status)
   message(FATAL_ERROR "PlayGame ended with ${status}, not ${expected_status}\n${errors}\nengine log:\n${engine_log}")
+endif()
+# -Xcheck:jni warns on the process's standard error, which prepare sends to native-process.log.
+set(process_log "")
+if(EXISTS ${logs}/native-process.log)
+  file(READ ${logs}/native-process.log process_log)
+endif()
+if("${errors}${process_log}" MATCHES "(WARNING|FATAL ERROR) in native method[^\n]*")
+  message(FATAL_ERROR "JNI misuse: ${CMAKE_MATCH_0}\n${errors}\n${process_log}")
 endif()
 
 function(expect_line pattern)

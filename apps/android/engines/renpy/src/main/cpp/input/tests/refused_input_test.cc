@@ -46,8 +46,8 @@ TEST_F(RefusedInput, EachStatusIsLoggedOnceWithTheCallThatAnsweredIt) {
   EXPECT_EQ(RecordingRuntime::calls("send_input").size(), 6u) << "a refusal must not stop later input";
   EXPECT_EQ(ringLines(*session),
             (std::vector<std::string>{
-                "input refused: send_input answered 4 (wrong state, busy or not owned: no focused window, nothing "
-                "bound or the session ending); later refusals with 4 are not logged",
+                "input refused: send_input answered 4 (wrong state, busy or not owned); later refusals with 4 are "
+                "not logged",
                 "input refused: send_extended_input answered 5 (input refused); later refusals with 5 are not logged",
             }));
 }
