@@ -92,6 +92,23 @@ uint32_t ov_renpy_normalise_configuration_flags(uint32_t flags) {
   return (flags & OV_RENPY_CONFIG_CLEAR_SESSION_BITS) ? (flags & ~OV_RENPY_CONFIG_CLEARED_BY_64) : flags;
 }
 
+void ov_renpy_host_callbacks_copy(const OVRenPyRuntimeHostCallbacksV1 *callbacks, OVRenPyRuntimeHostCallbacksV1 *out) {
+  memset(out, 0, sizeof *out);
+  if (callbacks == NULL) return;
+  uint32_t size = callbacks->size;
+  out->size = size < sizeof *out ? size : (uint32_t)sizeof *out;
+#define OV_TAKE(field) \
+  if (OV_SIZE_COVERS(size, OVRenPyRuntimeHostCallbacksV1, field)) out->field = callbacks->field
+  OV_TAKE(reserved);
+  OV_TAKE(user);
+  OV_TAKE(state_changed);
+  OV_TAKE(log);
+  OV_TAKE(interaction);
+  OV_TAKE(startup_progress);
+  OV_TAKE(game_progress);
+#undef OV_TAKE
+}
+
 bool ov_renpy_host_callbacks_acceptable(const OVRenPyRuntimeHostCallbacksV1 *callbacks) {
   return callbacks == NULL || callbacks->size >= OV_RENPY_HOST_CALLBACKS_MIN_SIZE;
 }

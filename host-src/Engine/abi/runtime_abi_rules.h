@@ -38,6 +38,11 @@ uint32_t ov_renpy_normalise_configuration_flags(uint32_t flags);
 /* Null means no notifications and is acceptable; otherwise size must be at least 32. */
 bool ov_renpy_host_callbacks_acceptable(const OVRenPyRuntimeHostCallbacksV1 *callbacks);
 
+/* The copy a reader keeps of a callbacks record: the fields that `size` covers whole, capped at
+ * the record's own size; a field cut by the size counts as absent (zero). A null record gives a
+ * zeroed copy. */
+void ov_renpy_host_callbacks_copy(const OVRenPyRuntimeHostCallbacksV1 *callbacks, OVRenPyRuntimeHostCallbacksV1 *out);
+
 /* Game progress reports: status 1 to 4, counts below 2^63, seen <= total for status 1, zero
  * counts for statuses 2 to 4. */
 bool ov_renpy_game_progress_valid(uint32_t status, uint64_t seen, uint64_t total);

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "host_bridge_client.h"
+#include "runtime_abi_rules.h"
 
 struct RuntimeNotifier {
   atomic_int references; /* 1 for the runtime plus 1 per node in flight */
@@ -36,10 +37,7 @@ RuntimeNotifier *runtime_notifier_create(const OVRenPyRuntimeHostCallbacksV1 *ca
   }
   atomic_init(&n->references, 1);
   n->accepting = true;
-  if (callbacks != NULL) {
-    size_t bytes = callbacks->size < sizeof n->callbacks ? callbacks->size : sizeof n->callbacks;
-    memcpy(&n->callbacks, callbacks, bytes);
-  }
+  ov_renpy_host_callbacks_copy(callbacks, &n->callbacks);
   return n;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -82,6 +83,44 @@ TEST(CreateParams, HostCallbacksNeedThirtyTwoBytes) {
   EXPECT_FALSE(ov_renpy_host_callbacks_acceptable(&cb));
   cb.size = 32;
   EXPECT_TRUE(ov_renpy_host_callbacks_acceptable(&cb));
+}
+
+void onState(void *, uint32_t, uint32_t) {}
+void onLog(void *, uint32_t, const char *) {}
+void onInteraction(void *, uint32_t, uint64_t, uint64_t) {}
+void onStartup(void *, uint32_t, uint64_t, uint64_t, uint32_t, uint64_t) {}
+void onGameProgress(void *, uint32_t, uint64_t, uint64_t, uint64_t) {}
+
+// A size that ends inside a callback must not let half a pointer through: every size from 32 to
+// past the record, and which callbacks the copy holds whole.
+TEST(CreateParams, HostCallbacksCopyTakesWholeFieldsOnly) {
+  OVRenPyRuntimeHostCallbacksV1 given{};
+  int user = 0;
+  given.user = &user;
+  given.state_changed = onState;
+  given.log = onLog;
+  given.interaction = onInteraction;
+  given.startup_progress = onStartup;
+  given.game_progress = onGameProgress;
+  for (uint32_t size = 32; size <= 64; ++size) {
+    SCOPED_TRACE("size " + std::to_string(size));
+    given.size = size;
+    OVRenPyRuntimeHostCallbacksV1 copy;
+    std::memset(&copy, 0xA5, sizeof copy);
+    ov_renpy_host_callbacks_copy(&given, &copy);
+    EXPECT_EQ(copy.size, size < 56 ? size : 56u);
+    EXPECT_EQ(copy.user, &user);
+    EXPECT_EQ(copy.state_changed, onState);
+    EXPECT_EQ(copy.log, onLog);
+    EXPECT_EQ(copy.interaction, size >= 40 ? onInteraction : nullptr);
+    EXPECT_EQ(copy.startup_progress, size >= 48 ? onStartup : nullptr);
+    EXPECT_EQ(copy.game_progress, size >= 56 ? onGameProgress : nullptr);
+  }
+  OVRenPyRuntimeHostCallbacksV1 none;
+  std::memset(&none, 0xA5, sizeof none);
+  ov_renpy_host_callbacks_copy(nullptr, &none);
+  EXPECT_EQ(none.log, nullptr);
+  EXPECT_EQ(none.user, nullptr);
 }
 
 }  // namespace

@@ -69,6 +69,34 @@ TEST_F(NOTIFY_SUITE, NoCallbacksMeansNothingIsDelivered) {
   destroy_and_free(rt);
 }
 
+// A callbacks record whose size ends inside a function pointer: that callback counts as absent
+// (half a pointer would be called on the worker), the ones before it are delivered.
+TEST_F(NOTIFY_SUITE, CallbacksCutBySizeAreAbsent) {
+  struct Row {
+    uint32_t size;
+    bool interaction, game_progress;
+  } rows[] = {{33, false, false}, {36, false, false}, {39, false, false}, {40, true, false},
+              {44, true, false},  {47, true, false},  {49, true, false},  {52, true, false},
+              {55, true, false},  {56, true, true}};
+  for (const Row &row : rows) {
+    SCOPED_TRACE("size " + std::to_string(row.size));
+    CallbackRecorder local;
+    OVRenPyRuntimeCreateParamsV1 p = params();
+    OVRenPyRuntimeHostCallbacksV1 c = local.callbacks(row.size);
+    RenPyRuntime *rt = nullptr;
+    ASSERT_EQ(api->create(&p, &c, &rt), OV_RENPY_STATUS_OK);
+    seams->post_log(rt, OV_RENPY_LOG_INFO, "reaches the host");
+    seams->interaction_sink(rt, 1, 2, 3);
+    EXPECT_EQ(seams->progress_sink(rt, 2, 0, 0), row.game_progress ? 0 : -1);
+    fake_bridge::wait_for_worker_idle();
+    EXPECT_EQ(local.events_of(HostEvent::kLog).size(), 1u);
+    EXPECT_EQ(local.events_of(HostEvent::kInteraction).size(), row.interaction ? 1u : 0u);
+    EXPECT_EQ(local.events_of(HostEvent::kGameProgress).size(), row.game_progress ? 1u : 0u);
+    destroy_and_free(rt);
+    ASSERT_EQ(bind_set(), OV_RENPY_STATUS_OK);
+  }
+}
+
 TEST_F(NOTIFY_SUITE, StartupStepsAreAcceptedInOrderAndCloseWithTheFirstFrame) {
   RenPyRuntime *rt = started_runtime();
   struct Step {

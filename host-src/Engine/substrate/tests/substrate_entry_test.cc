@@ -335,3 +335,17 @@ TEST_F(OV_ABI_SUITE(SubstrateInterposition), OwnNamesStayBoundWhenTheBridgeExpor
 }
 
 }  // namespace
+
+namespace {
+
+// The shipped library offers no way to replace its runner or its backends: only the test variant
+// exports the seams accessor.
+TEST(OV_ABI_SUITE(ShippedSubstrate), ExportsNoSeams) {
+  void *shipped = dlopen(OV_TEST_SHIPPED_SUBSTRATE_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(shipped, nullptr) << dlerror();
+  EXPECT_NE(dlsym(shipped, OV_TEST_DESCRIPTOR_ACCESSOR), nullptr);
+  EXPECT_NE(dlsym(shipped, "OVRenPyAndroidSubstrateInitV1"), nullptr);
+  EXPECT_EQ(dlsym(shipped, OV_RENPY_SUBSTRATE_SEAMS_ACCESSOR), nullptr);
+}
+
+}  // namespace

@@ -174,6 +174,15 @@ std::string pythonHomeRoot(const std::string &abi) {
 
 std::string engineLibraryRoot() { return OV_GAME_SESSION_LIBRARY_ROOT; }
 
+namespace {
+std::string &substrateDirectory() {
+  static std::string dir = engineLibraryRoot();
+  return dir;
+}
+}  // namespace
+
+void useSubstrateDirectory(const std::string &dir) { substrateDirectory() = dir; }
+
 std::string ownSetId(const std::string &abi) {
   return abi == "cp39" ? "renpy-8.3.7.25031702-cp39-android" : "renpy-8.5.4.26111201-cp312-android";
 }
@@ -296,7 +305,7 @@ int SdlMainThreadRun::join(int64_t timeoutMillis) {
 GameSession::GameSession(GameSetup setup) : setup_(std::move(setup)) {
   loadBridge();
   // The substrates are the build's own, opened as the bridge opens them.
-  ov_renpy_bridge_testing_set_substrate_directory(engineLibraryRoot());
+  ov_renpy_bridge_testing_set_substrate_directory(substrateDirectory());
   const fs::path base = fs::canonical(dir_.path());
   const std::string game = made(base / "game");
   writeText(fs::path(game) / "ovscript.json", gameScript(setup_.steps));

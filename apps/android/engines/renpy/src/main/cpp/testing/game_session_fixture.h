@@ -71,6 +71,9 @@ struct GameSetup {
 std::string standInEngineRoot();
 std::string pythonHomeRoot(const std::string &abi);
 std::string engineLibraryRoot();
+// Where sessions open their substrate: the build's library directory unless a test names another
+// (the test variants with their seams); for the rest of the process.
+void useSubstrateDirectory(const std::string &dir);
 std::string ownSetId(const std::string &abi);
 
 // A copy of the stand-in engine under dir (another engine root with the same engine).

@@ -34,6 +34,7 @@ class EngineMainOnRealSubstrate : public testing::Test {
   void SetUp() override {
     bridge_test::loadBridge();
     ov_renpy_bridge_testing_set_substrate_directory(OV_REAL_SUBSTRATE_DIRECTORY);
+    bridge_test::useSubstrateDirectory(OV_REAL_SUBSTRATE_DIRECTORY);
     ov_platform_log_clear();
   }
 
