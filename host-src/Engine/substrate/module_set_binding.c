@@ -5,16 +5,13 @@
 #include <stddef.h>
 #include <string.h>
 
+#include "module_set_rules.h"
 #include "ov_renpy/runtime_codes.h"
 #include "ov_renpy_modules/live2d_binding.h"
 #include "substrate_identity.h"
 #include "thread_token.h"
 
-#define TEXT_LIMIT 1024u
-#define DIGEST_LENGTH 64u
-#define MODULE_COUNT_MAX 4096u
-#define MODULE_ENTRY_STRIDE 32u
-#define KEYED_ENTRY_STRIDE 40u
+#define DIGEST_LENGTH OV_RENPY_MODULE_SET_DIGEST_LENGTH
 
 enum { TABLE_FAILED = -1, TABLE_UNREGISTERED = 0, TABLE_REGISTERED = 1 };
 
@@ -36,57 +33,9 @@ static bool text_equals(const char *text, const char *expected) {
   return text != NULL && strcmp(text, expected) == 0;
 }
 
-static bool valid_text(const char *text) {
-  return text != NULL && text[0] != '\0' && strnlen(text, TEXT_LIMIT) < TEXT_LIMIT;
-}
+static bool valid_text(const char *text) { return ov_renpy_module_set_text_valid(text); }
 
-bool is_lower_hex_digest(const char *text) {
-  if (text == NULL) return false;
-  for (size_t i = 0; i < DIGEST_LENGTH; ++i)
-    if (!((text[i] >= '0' && text[i] <= '9') || (text[i] >= 'a' && text[i] <= 'f'))) return false;
-  return text[DIGEST_LENGTH] == '\0';
-}
-
-/* Entries are read with the record's fixed strides, whatever sizes they claim for themselves. */
-static const OVRenPyNativeModuleBindingV1 *module_entry(const OVRenPyNativeModuleSetV1 *set, uint64_t i) {
-  return (const OVRenPyNativeModuleBindingV1 *)((const char *)set->modules + i * MODULE_ENTRY_STRIDE);
-}
-
-static const OVRenPyNativeKeyedModuleBindingV1 *keyed_entry(const OVRenPyNativeModuleSetV1 *set, uint64_t i) {
-  return (const OVRenPyNativeKeyedModuleBindingV1 *)((const char *)set->keyed_modules + i * KEYED_ENTRY_STRIDE);
-}
-
-static bool requirements_valid(const OVRenPyNativeModuleSetV1 *set) {
-  for (uint64_t i = 0; i < set->requirement_count; ++i) {
-    if (!valid_text(set->requirements[i])) return false;
-    if (i > 0 && strcmp(set->requirements[i - 1], set->requirements[i]) >= 0) return false;
-  }
-  return true;
-}
-
-static bool modules_valid(const OVRenPyNativeModuleSetV1 *set) {
-  for (uint64_t i = 0; i < set->module_count; ++i) {
-    const OVRenPyNativeModuleBindingV1 *entry = module_entry(set, i);
-    if (entry->size < MODULE_ENTRY_STRIDE || entry->index != i || !valid_text(entry->name) ||
-        !valid_text(entry->init_symbol) || entry->init == NULL)
-      return false;
-    if (i > 0 && strcmp(module_entry(set, i - 1)->name, entry->name) >= 0) return false;
-  }
-  return true;
-}
-
-static bool keyed_modules_valid(const OVRenPyNativeModuleSetV1 *set) {
-  for (uint64_t i = 0; i < set->keyed_module_count; ++i) {
-    const OVRenPyNativeKeyedModuleBindingV1 *entry = keyed_entry(set, i);
-    if (entry->size < KEYED_ENTRY_STRIDE || entry->module_index >= set->module_count || !valid_text(entry->name) ||
-        !valid_text(entry->key) || !valid_text(entry->init_symbol) || entry->init == NULL ||
-        strcmp(entry->name, module_entry(set, entry->module_index)->name) != 0)
-      return false;
-    for (uint64_t j = 0; j < i; ++j)
-      if (keyed_entry(set, j)->module_index == entry->module_index) return false;
-  }
-  return true;
-}
+bool is_lower_hex_digest(const char *text) { return ov_renpy_module_set_digest_valid(text); }
 
 /* The descriptor must be one this substrate can host; the first failing check decides. */
 static int descriptor_status(const OVRenPyNativeModuleSetV1 *set) {
@@ -102,11 +51,8 @@ static int descriptor_status(const OVRenPyNativeModuleSetV1 *set) {
   for (int i = 0; i < 3; ++i)
     if (!is_lower_hex_digest(set->digests[i])) return OV_RENPY_STATUS_INVALID;
   if (set->bind == NULL || set->unbind == NULL || set->teardown == NULL) return OV_RENPY_STATUS_INVALID;
-  if ((set->requirements == NULL && set->requirement_count != 0) || set->modules == NULL ||
-      set->module_count < 1 || set->module_count > MODULE_COUNT_MAX || set->keyed_modules == NULL ||
-      set->keyed_module_count < 1 || set->keyed_module_count > set->module_count)
-    return OV_RENPY_STATUS_INVALID;
-  if (!requirements_valid(set) || !modules_valid(set) || !keyed_modules_valid(set)) return OV_RENPY_STATUS_INVALID;
+  /* The bridge checks with the same rule, so a set it offers is one this bind accepts. */
+  if (!ov_renpy_module_set_tables_valid(set)) return OV_RENPY_STATUS_INVALID;
   return OV_RENPY_STATUS_OK;
 }
 
@@ -232,7 +178,7 @@ int find_selected_native_module(const char *name, uint32_t *initializer_abi, voi
     const OVRenPyNativeModuleSetV1 *set = binding.bound;
     status = OV_RENPY_STATUS_INPUT_REFUSED;
     for (uint64_t i = 0; i < set->keyed_module_count; ++i) {
-      const OVRenPyNativeKeyedModuleBindingV1 *entry = keyed_entry(set, i);
+      const OVRenPyNativeKeyedModuleBindingV1 *entry = ov_renpy_module_set_keyed_entry(set, i);
       if (strcmp(entry->name, name) == 0) {
         *initializer_abi = set->initializer_abi;
         *init = entry->init;
@@ -253,7 +199,7 @@ static int register_locked(void) {
   if (!claimed_by_caller() || Py_IsInitialized()) return -1;
   const OVRenPyNativeModuleSetV1 *set = binding.bound;
   for (uint64_t i = 0; i < set->module_count; ++i) {
-    const OVRenPyNativeModuleBindingV1 *entry = module_entry(set, i);
+    const OVRenPyNativeModuleBindingV1 *entry = ov_renpy_module_set_entry(set, i);
     if (PyImport_AppendInittab(entry->name, (ModuleInitFn)entry->init) != 0) return -1;
   }
   binding.registered_table = set->modules;

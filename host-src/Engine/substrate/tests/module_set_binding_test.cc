@@ -56,6 +56,13 @@ TEST(BINDING_SUITE, DescriptorChecksInOrder) {
       {"null modules", [](BindingTestSet &s) { s.record.modules = nullptr; }, 1},
       {"no modules", [](BindingTestSet &s) { s.record.module_count = 0; }, 1},
       {"4097 modules", [](BindingTestSet &s) { s.record.module_count = 4097; }, 1},
+      // Counts are checked before a table is read: none of these may read past the tables.
+      {"2^40 modules", [](BindingTestSet &s) { s.record.module_count = uint64_t{1} << 40; }, 1},
+      {"2^40 modules and keyed",
+       [](BindingTestSet &s) { s.record.module_count = s.record.keyed_module_count = uint64_t{1} << 40; }, 1},
+      {"257 requirements", [](BindingTestSet &s) { s.record.requirement_count = 257; }, 1},
+      {"5000 requirements", [](BindingTestSet &s) { s.record.requirement_count = 5000; }, 1},
+      {"2^40 requirements", [](BindingTestSet &s) { s.record.requirement_count = uint64_t{1} << 40; }, 1},
       {"null keyed", [](BindingTestSet &s) { s.record.keyed_modules = nullptr; }, 1},
       {"no keyed", [](BindingTestSet &s) { s.record.keyed_module_count = 0; }, 1},
       {"more keyed than modules", [](BindingTestSet &s) { s.record.keyed_module_count = s.modules.size() + 1; }, 1},

@@ -3,6 +3,7 @@
 #include "jni_support/local_ref.h"
 #include "module_sets/module_set_resolver.h"
 #include "module_sets/module_set_validator.h"
+#include "module_set_rules.h"
 #include "session/java_utf8.h"
 #include "substrate/descriptor_text.h"
 #include "substrate/substrate_loader.h"
@@ -57,8 +58,10 @@ bool supportsCatalogPayload(JNIEnv *env, jstring abi, jstring setId, jstring rel
   if (substrate == nullptr) return false;
   const OVRenPyNativeModuleSetV1 *set = resolveNativeModuleSet(*substrate, setIdText);
   if (!validateNativeModuleSet(set, abiText, error)) return false;
+  // The texts that the substrate's bind also requires, so that true means the set can be bound.
   if (!textEquals(set->set_id, setIdText) || !textEquals(set->engine_release, releaseText) ||
-      set->requirements == nullptr) {
+      !ov_renpy_module_set_text_valid(set->set_id) || !ov_renpy_module_set_text_valid(set->engine_release) ||
+      !ov_renpy_module_set_text_valid(set->engine_profile) || set->requirements == nullptr) {
     return false;
   }
   return allJavaStringsInSet(env, modules, keyedModuleNames(*set)) &&

@@ -1,11 +1,10 @@
 #include "module_sets/module_set_validator.h"
 
+#include "module_set_rules.h"
 #include "substrate/descriptor_text.h"
 
 namespace ov_bridge {
 namespace {
-
-constexpr size_t kDigestLength = 64;
 
 bool headerMatches(const OVRenPyNativeModuleSetV1 &set, const std::string &abi) {
   const uint32_t initializer = abi == "cp27" ? OV_RENPY_INITIALIZER_PY2 : OV_RENPY_INITIALIZER_PY3;
@@ -19,26 +18,18 @@ bool identityMatches(const OVRenPyNativeModuleSetV1 &set, const std::string &abi
          textEquals(set.union_id, "renpy-native-union-" + abi + "-android") && textEquals(set.abi, abi);
 }
 
-bool isLowerHexDigest(const char *digest) {
-  if (digest == nullptr) return false;
-  for (size_t i = 0; i < kDigestLength; ++i) {
-    const char c = digest[i];
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;  // also stops at a NUL
-  }
-  return digest[kDigestLength] == '\0';
-}
-
 bool digestsValid(const OVRenPyNativeModuleSetV1 &set) {
   for (const char *digest : set.digests) {
-    if (!isLowerHexDigest(digest)) return false;
+    if (!ov_renpy_module_set_digest_valid(digest)) return false;
   }
   return true;
 }
 
+// The substrate's bind checks the tables with the same rule: every count limit holds before any
+// table is read here or later (media host choice, catalog payload queries).
 bool bindingComplete(const OVRenPyNativeModuleSetV1 &set) {
-  return set.modules != nullptr && set.module_count >= 1 && set.keyed_modules != nullptr &&
-         set.keyed_module_count >= 1 && set.keyed_module_count <= set.module_count && set.bind != nullptr &&
-         set.unbind != nullptr && set.teardown != nullptr;
+  return set.bind != nullptr && set.unbind != nullptr && set.teardown != nullptr &&
+         ov_renpy_module_set_tables_valid(&set);
 }
 
 bool fail(std::string &error, const char *text) {

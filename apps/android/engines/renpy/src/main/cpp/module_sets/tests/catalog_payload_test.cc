@@ -111,6 +111,23 @@ INSTANTIATE_TEST_SUITE_P(
               call.setId = std::string("renpy-9.0.3-cp312-android");
               call.release = std::string("9.0.3");
             }),
+        // Counts past the tables: answered false without reading past them, and never true for a
+        // set that the substrate's bind refuses.
+        ROW("RequirementCountTwoTo40", false,
+            {
+              call.setId = std::string("renpy-9.0.9-cp312-android");
+              call.release = std::string("9.0.9");
+            }),
+        ROW("ModuleAndKeyedCountTwoTo40", false,
+            {
+              call.setId = std::string("renpy-9.0.10-cp312-android");
+              call.release = std::string("9.0.10");
+            }),
+        ROW("FiveThousandModules", false,
+            {
+              call.setId = std::string("renpy-9.0.11-cp312-android");
+              call.release = std::string("9.0.11");
+            }),
         ROW("ProviderWithoutRequirements", false,
             {
               call.setId = std::string("renpy-9.0.8-cp312-android");

@@ -2,6 +2,10 @@
 // names the exact text the check answers, "" for an accepted descriptor.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "module_set_fixture.h"
 #include "testing/module_sets_testing.h"
 
@@ -19,6 +23,52 @@ const char kUpperDigest[] = "0123456789ABCDEF0123456789ABCDEF0123456789ABCDEF012
 const char kShortDigest[] = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcde";
 const char kLongDigest[] = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef0";
 const char kNonHexDigest[] = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdeg";
+
+const char *const kDescending[] = {"media-backend-sdl2", "live2d-cubism-5"};
+const OVRenPyNativeModuleBindingV1 kMisplacedModules[2] = {
+    {32, 0, "renpy.a", "PyInit_renpy_a", module_sets_test::noInit},
+    {32, 2, "renpy.b", "PyInit_renpy_b", module_sets_test::noInit},
+};
+const OVRenPyNativeKeyedModuleBindingV1 kMisnamedKeyed[2] = {
+    {40, 0, "renpy.a", "k-a", "PyInit_renpy_a", module_sets_test::noInit},
+    {40, 1, "renpy.a", "k-b", "PyInit_renpy_b", module_sets_test::noInit},
+};
+
+// 4097 well-formed entries "m0000".. and 257 ascending tokens "t000"..; the rows take a prefix.
+const OVRenPyNativeModuleBindingV1 *manyModules() {
+  static std::vector<std::string> names;
+  static std::vector<OVRenPyNativeModuleBindingV1> entries;
+  if (entries.empty()) {
+    for (uint32_t i = 0; i < 4097; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "m%04u", i);
+      names.push_back(name);
+    }
+    for (uint32_t i = 0; i < 4097; ++i)
+      entries.push_back({32, i, names[i].c_str(), "PyInit_m", module_sets_test::noInit});
+  }
+  return entries.data();
+}
+const OVRenPyNativeKeyedModuleBindingV1 kFirstOfMany[1] = {{40, 0, "m0000", "k-m", "PyInit_m", module_sets_test::noInit}};
+void useManyModules(OVRenPyNativeModuleSetV1 &set, uint64_t count) {
+  set.modules = manyModules();
+  set.module_count = count;
+  set.keyed_modules = kFirstOfMany;
+  set.keyed_module_count = 1;
+}
+const char *const *manyRequirements() {
+  static std::vector<std::string> tokens;
+  static std::vector<const char *> pointers;
+  if (pointers.empty()) {
+    for (int i = 0; i < 257; ++i) {
+      char token[16];
+      std::snprintf(token, sizeof token, "t%03d", i);
+      tokens.push_back(token);
+    }
+    for (const std::string &t : tokens) pointers.push_back(t.c_str());
+  }
+  return pointers.data();
+}
 
 struct ValidatorCase {
   const char *name;
@@ -89,6 +139,25 @@ INSTANTIATE_TEST_SUITE_P(
         ROW("KeyedNull", "cp312", { set.keyed_modules = nullptr; }, kBinding),
         ROW("KeyedCountZero", "cp312", { set.keyed_module_count = 0; }, kBinding),
         ROW("KeyedMoreThanModules", "cp312", { set.keyed_module_count = 3; }, kBinding),
+        // The substrate's count limits and table rules (module_set_rules.h), checked before any
+        // table is read.
+        ROW("RequirementCount256", "cp312", { set.requirements = manyRequirements(); set.requirement_count = 256; }, ""),
+        ROW("RequirementCount257", "cp312", { set.requirements = manyRequirements(); set.requirement_count = 257; }, kBinding),
+        ROW("RequirementCount5000", "cp312", { set.requirement_count = 5000; }, kBinding),
+        ROW("RequirementCountTwoTo40", "cp312", { set.requirement_count = 1ull << 40; }, kBinding),
+        ROW("RequirementsNullWithACount", "cp312", { set.requirements = nullptr; }, kBinding),
+        ROW("RequirementsDescending", "cp312", { set.requirements = kDescending; set.requirement_count = 2; }, kBinding),
+        ROW("ModuleCount4096", "cp312", { useManyModules(set, 4096); }, ""),
+        ROW("ModuleCount4097", "cp312", { useManyModules(set, 4097); }, kBinding),
+        ROW("ModuleCountTwoTo40", "cp312", { set.module_count = 1ull << 40; }, kBinding),
+        ROW("ModuleAndKeyedCountTwoTo40", "cp312",
+            {
+              set.module_count = 1ull << 40;
+              set.keyed_module_count = 1ull << 40;
+            },
+            kBinding),
+        ROW("ModuleEntryIndexNotItsPosition", "cp312", { set.modules = kMisplacedModules; }, kBinding),
+        ROW("KeyedEntryOfAnotherName", "cp312", { set.keyed_modules = kMisnamedKeyed; }, kBinding),
         ROW("BindHookNull", "cp312", { set.bind = nullptr; }, kBinding),
         ROW("UnbindHookNull", "cp312", { set.unbind = nullptr; }, kBinding),
         ROW("TeardownHookNull", "cp312", { set.teardown = nullptr; }, kBinding),
