@@ -10,6 +10,7 @@
 
 #include "engine_main/engine_settle.h"
 #include "engine_main/host_geometry.h"
+#include "lifecycle/surface_geometry.h"
 #include "engine_main/media_host_binding.h"
 #include "engine_main/runtime_create_params.h"
 #include "engine_main/traceback_report.h"
@@ -38,6 +39,15 @@ bool fail(Session &session, const std::string &text) {
 std::string lastError(const Session &session, RenPyRuntime *runtime) {
   const char *text = session.api->last_error(runtime);
   return text != nullptr ? text : std::string();
+}
+
+// The runtime's own text, else what failed with its status: a failure never reaches Java blank.
+std::string failureText(const Session &session, const char *what, int status) {
+  std::string text = lastError(session, session.runtime);
+  if (!text.empty()) return text;
+  char fallback[96];
+  std::snprintf(fallback, sizeof fallback, "%s (status=%d).", what, status);
+  return fallback;
 }
 
 bool isLive(uint32_t state) {
@@ -119,10 +129,10 @@ bool sendFirstGeometry(Session &session) {
   {
     std::lock_guard<std::mutex> lock(session.geometryMutex);
     const OVRenPyHostGeometryV1 &given = session.geometry;
-    if (session.geometryValid && given.width > 0 && given.height > 0 && given.scale > 0) {
+    if (session.geometryValid && hostGeometryUsable(given)) {
       geometry = given;
-      pixelWidth = static_cast<int>(given.width * given.scale);
-      pixelHeight = static_cast<int>(given.height * given.scale);
+      pixelWidth = static_cast<int>(static_cast<double>(given.width) * given.scale);
+      pixelHeight = static_cast<int>(static_cast<double>(given.height) * given.scale);
       stored = true;
     }
   }
@@ -133,7 +143,9 @@ bool sendFirstGeometry(Session &session) {
   const int status = session.api->update_host_geometry(session.runtime, &geometry);
   __android_log_print(ANDROID_LOG_INFO, kTag, "update_host_geometry(%dx%d scale=%.2f) status=%d", pixelWidth,
                       pixelHeight, static_cast<double>(geometry.scale), status);
-  if (status != OV_RENPY_STATUS_OK) return fail(session, lastError(session, session.runtime));
+  if (status != OV_RENPY_STATUS_OK) {
+    return fail(session, failureText(session, "Failed to send the surface geometry to the Ren'Py runtime", status));
+  }
   return true;
 }
 
@@ -141,7 +153,7 @@ bool startRuntime(Session &session) {
   if (session.exitRequested.load()) return true;  // created, never started, destroyed below
   const int status = session.api->start(session.runtime);
   __android_log_print(ANDROID_LOG_INFO, kTag, "runtime->start status=%d", status);
-  if (status != OV_RENPY_STATUS_OK) return fail(session, lastError(session, session.runtime));
+  if (status != OV_RENPY_STATUS_OK) return fail(session, failureText(session, "Failed to start Ren'Py runtime", status));
   return true;
 }
 

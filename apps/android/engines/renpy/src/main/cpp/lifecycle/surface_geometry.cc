@@ -1,6 +1,7 @@
 #include "lifecycle/surface_geometry.h"
 
 #include <cmath>
+#include <limits>
 
 namespace ov_bridge {
 namespace {
@@ -22,6 +23,15 @@ OVRenPyHostGeometryV1 makeHostGeometry(int32_t pixelWidth, int32_t pixelHeight, 
   geometry.orientation = static_cast<uint32_t>(orientation);
   geometry.reserved = 0;
   return geometry;
+}
+
+bool hostGeometryUsable(const OVRenPyHostGeometryV1 &geometry) {
+  if (!isPositiveFinite(geometry.width) || !isPositiveFinite(geometry.height) || !isPositiveFinite(geometry.scale)) {
+    return false;
+  }
+  constexpr double kIntMax = static_cast<double>(std::numeric_limits<int>::max());
+  return static_cast<double>(geometry.width) * geometry.scale <= kIntMax &&
+         static_cast<double>(geometry.height) * geometry.scale <= kIntMax;
 }
 
 }  // namespace ov_bridge

@@ -13,6 +13,11 @@ namespace ov_bridge {
 OVRenPyHostGeometryV1 makeHostGeometry(int32_t pixelWidth, int32_t pixelHeight, float scale, const float insets[4],
                                        int32_t orientation);
 
+// Whether the runtime can be given the geometry: logical width, height and scale finite and above
+// 0, and the pixel sizes they stand for (width times scale, height times scale) within an int.
+// A tiny scale makes the logical size infinite; a huge pixel size does not survive the way back.
+bool hostGeometryUsable(const OVRenPyHostGeometryV1 &geometry);
+
 }  // namespace ov_bridge
 
 #endif

@@ -40,7 +40,8 @@ void updateSurfaceGeometryImpl(JNIEnv *env, jobject surface, jint width, jint he
   std::shared_ptr<ANativeWindow> reference(window, releaseNativeWindow);
   const float insets[4] = {inset0, inset1, inset2, inset3};
   const OVRenPyHostGeometryV1 geometry = makeHostGeometry(width, height, scale, insets, orientation);
-  const bool hasSize = width > 0 && height > 0;
+  // A geometry the runtime could not use is neither kept nor sent; the window still changes.
+  const bool hasSize = width > 0 && height > 0 && hostGeometryUsable(geometry);
 
   std::shared_ptr<Session> session = currentSession();
   if (session != nullptr) {

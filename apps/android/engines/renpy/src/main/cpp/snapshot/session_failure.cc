@@ -11,16 +11,19 @@ namespace {
 
 // The reason a failure of the bridge's own is reported with.
 constexpr int32_t kBridgeFailureReason = 6;
+constexpr char kUnnamedFailure[] = "The native Ren'Py runtime failed.";
 
 }  // namespace
 
 void reportSessionFailure(Session &session, const char *text) {
-  __android_log_print(ANDROID_LOG_ERROR, "OVRenPy", "FAILURE: %s", text != nullptr ? text : "(null)");
+  // Java shows this text to the user: a failure without one still says that it failed.
+  if (text == nullptr || text[0] == '\0') text = kUnnamedFailure;
+  __android_log_print(ANDROID_LOG_ERROR, "OVRenPy", "FAILURE: %s", text);
   session.errorReported.store(true);
   std::lock_guard<std::mutex> lock(session.statusMutex);
   session.state = OV_RENPY_STATE_FAILED;
   session.reason = kBridgeFailureReason;
-  session.error = text != nullptr ? text : "The native Ren'Py runtime failed.";
+  session.error = text;
 }
 
 }  // namespace ov_bridge

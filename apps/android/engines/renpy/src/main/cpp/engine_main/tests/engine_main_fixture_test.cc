@@ -14,6 +14,7 @@
 #include "ov_platform/sdl2_additions_control.h"
 #include "ov_renpy/runtime_codes.h"
 #include "testing/bridge_testing.h"
+#include "testing/native_renpy_calls.h"
 #include "testing/substrate_testing.h"
 
 namespace {
@@ -231,6 +232,29 @@ INSTANTIATE_TEST_SUITE_P(
                                       "Failed to create Ren'Py runtime (status=6)."},
                     CreateFailureCase{"HandleWithError", 1, "fixture create refused", "fixture create refused"},
                     CreateFailureCase{"HandleWithoutError", 1, "", "Failed to create Ren'Py runtime (status=6)."}));
+
+// A scale that Java gives before SDL_main and that makes the logical size infinite is never
+// stored: the first geometry is computed, and the session starts.
+TEST_F(EngineMainOnFixture, ADenormalScaleFromJavaLeavesTheComputedGeometry) {
+  prepare();
+  bridge_test::natives::surfaceWithGeometry(nullptr, 1280, 720, 1.4e-45f, 0, 0, 0, 0, 4);
+  EXPECT_EQ(runSdlMain(), 0);
+  EXPECT_FLOAT_EQ(engineFixture().geometry.scale, 2.0f);
+  EXPECT_FLOAT_EQ(engineFixture().geometry.width, 640.0f);
+  EXPECT_EQ(engineFixture().start_calls, 1);
+}
+
+// Refusals without a text of the runtime's still say what failed.
+TEST_F(EngineMainOnFixture, RefusalsWithoutTheRuntimesTextNameWhatFailed) {
+  EngineFixture &fixture = engineFixture();
+  fixture.geometry_status = OV_RENPY_STATUS_INVALID;
+  fixture.error[0] = '\0';
+  auto session = prepare();
+  EXPECT_EQ(runSdlMain(), 1);
+  EXPECT_TRUE(logged(ANDROID_LOG_ERROR, "FAILURE: Failed to send the surface geometry to the Ren'Py runtime (status=1)."));
+  std::lock_guard<std::mutex> lock(session->statusMutex);
+  EXPECT_EQ(session->error, "Failed to send the surface geometry to the Ren'Py runtime (status=1).");
+}
 
 TEST_F(EngineMainOnFixture, AGeometryFailureSkipsStartButDestroys) {
   EngineFixture &fixture = engineFixture();

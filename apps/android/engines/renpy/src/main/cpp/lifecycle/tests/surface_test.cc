@@ -301,6 +301,36 @@ INSTANTIATE_TEST_SUITE_P(Sizes, SizelessSurfaceTest,
                                            SizelessCase{"NegativeHeight", 1280, -720}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// Sizes the runtime could not use: a scale so small that the logical size is infinite, or pixel
+// sizes that do not fit an int on the way back. Neither kept nor sent.
+struct UnusableCase {
+  const char *name;
+  int width, height;
+  float scale;
+};
+void PrintTo(const UnusableCase &c, std::ostream *os) { *os << c.name; }
+
+class UnusableGeometryTest : public EngineThreadTest, public ::testing::WithParamInterface<UnusableCase> {};
+
+TEST_P(UnusableGeometryTest, NeitherStoresNorSendsAGeometry) {
+  auto session = prepareWithRuntime();
+  ASSERT_NE(session, nullptr);
+  const UnusableCase &c = GetParam();
+  natives::surfaceWithGeometry(nullptr, c.width, c.height, c.scale, 0, 0, 0, 0, 4);
+  runEngineTasks();
+  EXPECT_TRUE(RecordingRuntime::calls("update_host_geometry").empty());
+  std::lock_guard<std::mutex> lock(session->geometryMutex);
+  EXPECT_FALSE(session->geometryValid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, UnusableGeometryTest,
+    ::testing::Values(UnusableCase{"DenormalScale", 1280, 720, 1.4e-45f},
+                      UnusableCase{"ScaleOverflowingTheLogicalSize", 1000, 1000, 1e-37f},
+                      UnusableCase{"HugePixelWidth", std::numeric_limits<int>::max(), 720, 1.0f},
+                      UnusableCase{"HugePixelHeight", 720, std::numeric_limits<int>::max(), 1.0f}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // A later surface without a size leaves the last good geometry for SDL_main.
 TEST_F(SurfaceNatives, TheLastGeometryWithASizeIsKept) {
   auto session = prepare();

@@ -42,7 +42,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailureCase{"WithText", "Failed to bind Ren'Py native module set.",
                                   "FAILURE: Failed to bind Ren'Py native module set.",
                                   "Failed to bind Ren'Py native module set."},
-                      FailureCase{"WithoutText", nullptr, "FAILURE: (null)", "The native Ren'Py runtime failed."}),
+                      FailureCase{"WithoutText", nullptr, "FAILURE: The native Ren'Py runtime failed.",
+                                  "The native Ren'Py runtime failed."},
+                      FailureCase{"EmptyText", "", "FAILURE: The native Ren'Py runtime failed.",
+                                  "The native Ren'Py runtime failed."}),
     [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
 
 using SessionFailureThenRuntime = PreparedSessionTest;
