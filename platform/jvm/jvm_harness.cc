@@ -1,7 +1,12 @@
 #include "ov_jvm/jvm_harness.h"
 
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace ov::jvm {
@@ -32,6 +37,22 @@ void loadLibraryWith(JNIEnv *env, const std::string &absolutePath) {
   throwIfException(env, "System.load " + absolutePath);
 }
 
+// Every line the VM prints goes through here (the "vfprintf" option), on whichever thread made the
+// JNI call. -Xcheck:jni only prints its warnings, so a warning fails the running case.
+jint JNICALL vmOutput(FILE *stream, const char *format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  char line[1024];
+  std::vsnprintf(line, sizeof line, format, copy);
+  va_end(copy);
+  const jint written = static_cast<jint>(std::vfprintf(stream, format, args));
+  const std::string text(line);
+  if (text.find("WARNING in native method") != std::string::npos || text.find("WARNING: JNI") != std::string::npos) {
+    ADD_FAILURE() << "-Xcheck:jni: " << text;
+  }
+  return written;
+}
+
 JNIEnv *createLocked(const JvmOptions &options) {
   std::vector<std::string> texts = {
       std::string("-Djava.class.path=") +
@@ -45,6 +66,8 @@ JNIEnv *createLocked(const JvmOptions &options) {
     jvmOptions[i].optionString = texts[i].data();
     jvmOptions[i].extraInfo = nullptr;
   }
+  static char hookOption[] = "vfprintf";
+  jvmOptions.push_back(JavaVMOption{hookOption, reinterpret_cast<void *>(vmOutput)});
   JavaVMInitArgs args{};
   args.version = JNI_VERSION_1_6;
   args.nOptions = static_cast<jint>(jvmOptions.size());

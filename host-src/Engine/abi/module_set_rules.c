@@ -25,7 +25,8 @@ const OVRenPyNativeKeyedModuleBindingV1 *ov_renpy_module_set_keyed_entry(const O
   return (const OVRenPyNativeKeyedModuleBindingV1 *)((const char *)set->keyed_modules + i * KEYED_ENTRY_STRIDE);
 }
 
-static bool counts_valid(const OVRenPyNativeModuleSetV1 *set) {
+bool ov_renpy_module_set_counts_valid(const OVRenPyNativeModuleSetV1 *set) {
+  if (set == NULL) return false;
   if (set->requirement_count > OV_RENPY_MODULE_SET_REQUIREMENTS_MAX) return false;
   if (set->requirements == NULL && set->requirement_count != 0) return false;
   if (set->modules == NULL || set->module_count < 1 || set->module_count > OV_RENPY_MODULE_SET_MODULES_MAX)
@@ -67,6 +68,6 @@ static bool keyed_modules_valid(const OVRenPyNativeModuleSetV1 *set) {
 }
 
 bool ov_renpy_module_set_tables_valid(const OVRenPyNativeModuleSetV1 *set) {
-  return set != NULL && counts_valid(set) && requirements_valid(set) && modules_valid(set) &&
+  return ov_renpy_module_set_counts_valid(set) && requirements_valid(set) && modules_valid(set) &&
          keyed_modules_valid(set);
 }

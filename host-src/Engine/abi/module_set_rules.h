@@ -31,6 +31,12 @@ const OVRenPyNativeModuleBindingV1 *ov_renpy_module_set_entry(const OVRenPyNativ
 const OVRenPyNativeKeyedModuleBindingV1 *ov_renpy_module_set_keyed_entry(const OVRenPyNativeModuleSetV1 *set,
                                                                           uint64_t i);
 
+/* The counts alone, before any table is read: requirements present whenever counted, at most
+ * OV_RENPY_MODULE_SET_REQUIREMENTS_MAX of them; modules present with 1 to
+ * OV_RENPY_MODULE_SET_MODULES_MAX entries; keyed modules present with 1 to module_count. A reader
+ * that walks a table only as far as its count needs this much. */
+bool ov_renpy_module_set_counts_valid(const OVRenPyNativeModuleSetV1 *set);
+
 /* The counts and the tables: requirements present whenever counted, at most
  * OV_RENPY_MODULE_SET_REQUIREMENTS_MAX of them, each a valid text, strictly ascending; modules
  * present with 1..OV_RENPY_MODULE_SET_MODULES_MAX entries, keyed modules present with 1 to

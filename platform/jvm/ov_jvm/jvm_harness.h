@@ -13,7 +13,8 @@ namespace ov::jvm {
 
 // Read only when the JVM is created.
 struct JvmOptions {
-  bool checkJni = false;             // -Xcheck:jni: JNI misuse warns on stderr or aborts
+  // -Xcheck:jni: JNI misuse aborts or warns, and a warning fails the running test case.
+  bool checkJni = true;
   bool withPlatformServices = true;  // false: RenPyPlatformServices is absent from the class path
   bool operator==(const JvmOptions &other) const {
     return checkJni == other.checkJni && withPlatformServices == other.withPlatformServices;

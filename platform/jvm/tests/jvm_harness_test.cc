@@ -1,5 +1,6 @@
 // The harness itself: one JVM per process, exception descriptions, exact UTF-8 conversions and
 // native threads that are attached on use and detached when they end.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -14,9 +15,9 @@ TEST(JvmHarness, OneJvmPerProcess) {
   JNIEnv *first = ov::jvm::env();
   EXPECT_EQ(ov::jvm::env(), first);
   EXPECT_EQ(ov::jvm::start(ov::jvm::JvmOptions{}), first);
-  ov::jvm::JvmOptions checked;
-  checked.checkJni = true;
-  EXPECT_THROW(ov::jvm::start(checked), std::runtime_error);
+  ov::jvm::JvmOptions unchecked;
+  unchecked.checkJni = false;
+  EXPECT_THROW(ov::jvm::start(unchecked), std::runtime_error);
 
   JavaVM *vms[2] = {};
   jsize count = 0;
@@ -41,6 +42,19 @@ TEST(JvmHarness, TakeExceptionDescribesAndClears) {
   LocalRef<jobject> thrown(env, env->NewObject(bare, env->GetMethodID(bare, "<init>", "()V")));
   env->Throw(static_cast<jthrowable>(thrown.get()));
   EXPECT_EQ(ov::jvm::takeException(env), "java.lang.RuntimeException: null");
+}
+
+// -Xcheck:jni only prints its warnings; the harness turns one into a failure of the case.
+TEST(JvmHarness, ACheckJniWarningFailsTheCase) {
+  JNIEnv *env = ov::jvm::env();
+  LocalRef<jclass> failure(env, ov::jvm::findClass(env, "java/lang/IllegalStateException"));
+  EXPECT_NONFATAL_FAILURE(
+      {
+        env->ThrowNew(failure, "pending");
+        LocalRef<jclass> again(env, env->FindClass("java/lang/Object"));
+        env->ExceptionClear();
+      },
+      "-Xcheck:jni: WARNING in native method");
 }
 
 TEST(JvmHarness, LoadLibraryReportsAMissingFile) {

@@ -21,7 +21,8 @@ void readAll(int fd, size_t size, std::string &content) {
 }  // namespace
 
 std::string readFileFingerprint(const std::string &path, std::string *content) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  // The roots are the game's to write: a FIFO or device there must not block SDL_main in open.
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::string();
   struct stat status;
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kFingerprintMaxBytes) {

@@ -58,8 +58,10 @@ bool supportsCatalogPayload(JNIEnv *env, jstring abi, jstring setId, jstring rel
   if (substrate == nullptr) return false;
   const OVRenPyNativeModuleSetV1 *set = resolveNativeModuleSet(*substrate, setIdText);
   if (!validateNativeModuleSet(set, abiText, error)) return false;
-  // The texts that the substrate's bind also requires, so that true means the set can be bound.
-  if (!textEquals(set->set_id, setIdText) || !textEquals(set->engine_release, releaseText) ||
+  // What the substrate's bind also requires of texts and tables, so that true means the set can be
+  // bound.
+  if (!ov_renpy_module_set_tables_valid(set) || !textEquals(set->set_id, setIdText) ||
+      !textEquals(set->engine_release, releaseText) ||
       !ov_renpy_module_set_text_valid(set->set_id) || !ov_renpy_module_set_text_valid(set->engine_release) ||
       !ov_renpy_module_set_text_valid(set->engine_profile) || set->requirements == nullptr) {
     return false;

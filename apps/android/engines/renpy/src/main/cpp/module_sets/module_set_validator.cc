@@ -25,11 +25,12 @@ bool digestsValid(const OVRenPyNativeModuleSetV1 &set) {
   return true;
 }
 
-// The substrate's bind checks the tables with the same rule: every count limit holds before any
-// table is read here or later (media host choice, catalog payload queries).
+// The substrate's count limits (its bind checks them with the same rule), so that nothing that
+// walks a table as far as its count (the media host choice, the catalog payload query) reads
+// past it.
 bool bindingComplete(const OVRenPyNativeModuleSetV1 &set) {
   return set.bind != nullptr && set.unbind != nullptr && set.teardown != nullptr &&
-         ov_renpy_module_set_tables_valid(&set);
+         ov_renpy_module_set_counts_valid(&set);
 }
 
 bool fail(std::string &error, const char *text) {

@@ -35,7 +35,8 @@ int64_t ov_renpy_android_video_create(int fd, int64_t offset, int64_t length) {
         }
         LocalRef descriptor(
             env, env->CallStaticObjectMethod(cache.parcelFileDescriptor, cache.fromFd, static_cast<jint>(fd)));
-        if (descriptor.get() == nullptr) {  // also when fromFd threw: the guard clears that
+        // Checked before the next JNI call, which must not run with fromFd's exception pending.
+        if (clearPendingException(env) || descriptor.get() == nullptr) {
           return 0;
         }
         const jlong handle = env->CallStaticLongMethod(

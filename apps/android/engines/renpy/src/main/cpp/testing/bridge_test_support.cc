@@ -1,7 +1,12 @@
 #include "testing/bridge_test_support.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <mutex>
@@ -46,6 +51,42 @@ OVRenPyRuntimeApiV1 makeFakeApi() {
   return api;
 }
 const OVRenPyRuntimeApiV1 g_fakeApi = makeFakeApi();
+
+// prepare sends the process's standard output and error to native-process.log in the session's
+// log root, which the test removes with its roots: GoogleTest's own report of a failure lands
+// there too. When a case fails while the output is redirected, what the file holds is copied to
+// the output the process started with (the file stays readable through the descriptor).
+class KeepRedirectedOutput : public testing::EmptyTestEventListener {
+ public:
+  KeepRedirectedOutput() : original_(dup(STDOUT_FILENO)) {}
+
+  void OnTestEnd(const testing::TestInfo &info) override {
+    if (original_ < 0 || info.result() == nullptr || !info.result()->Failed()) return;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    struct stat now, original;
+    if (fstat(STDOUT_FILENO, &now) != 0 || fstat(original_, &original) != 0) return;
+    if (now.st_dev == original.st_dev && now.st_ino == original.st_ino) return;
+    const int log = open("/proc/self/fd/1", O_RDONLY | O_CLOEXEC);
+    if (log < 0) return;
+    dprintf(original_, "---- %s.%s: output sent to native-process.log ----\n", info.test_suite_name(), info.name());
+    char buffer[8192];
+    ssize_t got;
+    while ((got = read(log, buffer, sizeof buffer)) > 0) {
+      if (write(original_, buffer, static_cast<size_t>(got)) != got) break;
+    }
+    dprintf(original_, "---- end of native-process.log ----\n");
+    close(log);
+  }
+
+ private:
+  int original_;
+};
+
+const bool g_outputKept = [] {
+  testing::UnitTest::GetInstance()->listeners().Append(new KeepRedirectedOutput);
+  return true;
+}();
 
 }  // namespace
 

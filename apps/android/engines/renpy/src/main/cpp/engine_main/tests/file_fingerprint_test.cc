@@ -84,6 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 }},
                     MissingCase{"Directory", [](const std::string &, const std::string &path) {
                                   ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+                                }},
+                    // Without a writer, a blocking open would never return.
+                    MissingCase{"Fifo", [](const std::string &, const std::string &path) {
+                                  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
                                 }}));
 
 }  // namespace

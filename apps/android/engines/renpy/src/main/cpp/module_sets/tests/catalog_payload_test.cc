@@ -128,6 +128,11 @@ INSTANTIATE_TEST_SUITE_P(
               call.setId = std::string("renpy-9.0.11-cp312-android");
               call.release = std::string("9.0.11");
             }),
+        ROW("RequirementsTheBindRefuses", false,
+            {
+              call.setId = std::string("renpy-9.0.12-cp312-android");
+              call.release = std::string("9.0.12");
+            }),
         ROW("ProviderWithoutRequirements", false,
             {
               call.setId = std::string("renpy-9.0.8-cp312-android");

@@ -24,16 +24,6 @@ const char kShortDigest[] = "0123456789abcdef0123456789abcdef0123456789abcdef012
 const char kLongDigest[] = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef0";
 const char kNonHexDigest[] = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdeg";
 
-const char *const kDescending[] = {"media-backend-sdl2", "live2d-cubism-5"};
-const OVRenPyNativeModuleBindingV1 kMisplacedModules[2] = {
-    {32, 0, "renpy.a", "PyInit_renpy_a", module_sets_test::noInit},
-    {32, 2, "renpy.b", "PyInit_renpy_b", module_sets_test::noInit},
-};
-const OVRenPyNativeKeyedModuleBindingV1 kMisnamedKeyed[2] = {
-    {40, 0, "renpy.a", "k-a", "PyInit_renpy_a", module_sets_test::noInit},
-    {40, 1, "renpy.a", "k-b", "PyInit_renpy_b", module_sets_test::noInit},
-};
-
 // 4097 well-formed entries "m0000".. and 257 ascending tokens "t000"..; the rows take a prefix.
 const OVRenPyNativeModuleBindingV1 *manyModules() {
   static std::vector<std::string> names;
@@ -139,14 +129,12 @@ INSTANTIATE_TEST_SUITE_P(
         ROW("KeyedNull", "cp312", { set.keyed_modules = nullptr; }, kBinding),
         ROW("KeyedCountZero", "cp312", { set.keyed_module_count = 0; }, kBinding),
         ROW("KeyedMoreThanModules", "cp312", { set.keyed_module_count = 3; }, kBinding),
-        // The substrate's count limits and table rules (module_set_rules.h), checked before any
-        // table is read.
+        // The substrate's count limits (module_set_rules.h), checked before any table is read.
         ROW("RequirementCount256", "cp312", { set.requirements = manyRequirements(); set.requirement_count = 256; }, ""),
         ROW("RequirementCount257", "cp312", { set.requirements = manyRequirements(); set.requirement_count = 257; }, kBinding),
         ROW("RequirementCount5000", "cp312", { set.requirement_count = 5000; }, kBinding),
         ROW("RequirementCountTwoTo40", "cp312", { set.requirement_count = 1ull << 40; }, kBinding),
         ROW("RequirementsNullWithACount", "cp312", { set.requirements = nullptr; }, kBinding),
-        ROW("RequirementsDescending", "cp312", { set.requirements = kDescending; set.requirement_count = 2; }, kBinding),
         ROW("ModuleCount4096", "cp312", { useManyModules(set, 4096); }, ""),
         ROW("ModuleCount4097", "cp312", { useManyModules(set, 4097); }, kBinding),
         ROW("ModuleCountTwoTo40", "cp312", { set.module_count = 1ull << 40; }, kBinding),
@@ -156,8 +144,6 @@ INSTANTIATE_TEST_SUITE_P(
               set.keyed_module_count = 1ull << 40;
             },
             kBinding),
-        ROW("ModuleEntryIndexNotItsPosition", "cp312", { set.modules = kMisplacedModules; }, kBinding),
-        ROW("KeyedEntryOfAnotherName", "cp312", { set.keyed_modules = kMisnamedKeyed; }, kBinding),
         ROW("BindHookNull", "cp312", { set.bind = nullptr; }, kBinding),
         ROW("UnbindHookNull", "cp312", { set.unbind = nullptr; }, kBinding),
         ROW("TeardownHookNull", "cp312", { set.teardown = nullptr; }, kBinding),
