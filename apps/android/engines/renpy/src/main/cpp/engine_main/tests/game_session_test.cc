@@ -1,6 +1,7 @@
 // Whole game sessions from Java through SDL_main, the substrate, the interpreter and the stand-in
 // engine on real SDL 2, for each Python 3 substrate.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <mutex>
 #include <string>
@@ -202,6 +203,21 @@ TEST_P(GameSessionTest, AStopBeforeSdlMainStartsNothingAndTheNextGamePlays) {
   GameSession next(game(abi(), {R"({"do": "exit", "code": 0})"}));
   EXPECT_EQ(next.play(), 0);
   EXPECT_EQ(next.states().back(), OV_RENPY_STATE_FINISHED);
+}
+
+// Game code can make a FIFO where SDL_main looks for traceback.txt; it counts as no file, the
+// session ends as it would without it, and the next game plays.
+TEST_P(GameSessionTest, AFifoNamedTracebackBlocksNothing) {
+  GameSession session(game(abi(), {R"({"do": "startup"})", R"({"do": "exit", "code": 0})"}));
+  ASSERT_EQ(mkfifo((session.root(5) + "/traceback.txt").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo((session.root(1) + "/traceback.txt").c_str(), 0600), 0);
+  EXPECT_EQ(session.play(), 0);
+  EXPECT_EQ(session.states().back(), OV_RENPY_STATE_FINISHED);
+
+  GameSession next(game(abi(), {R"({"do": "log", "text": "game: second"})", R"({"do": "exit", "code": 0})"}));
+  EXPECT_EQ(next.play(), 0);
+  EXPECT_EQ(next.states().back(), OV_RENPY_STATE_FINISHED);
+  EXPECT_TRUE(contains(next.logFile("log.txt"), "game: second"));
 }
 
 TEST_P(GameSessionTest, AStopWhileTheGameWaitsEndsItCleanly) {
