@@ -28,6 +28,12 @@ static Sdl2ControllerSlot *free_slot(void) {
   return NULL;
 }
 
+/* Whether the slot's handle is still one SDL has open: after the engine quits SDL and starts it
+ * again, SDL has freed it, and instance ids are never reused. */
+static bool slot_live(const Sdl2ControllerSlot *slot) {
+  return SDL_WasInit(SDL_INIT_JOYSTICK) != 0 && SDL_JoystickFromInstanceID(slot->instance_id) == slot->joystick;
+}
+
 static void set_neutral(SDL_Joystick *joystick) {
   for (int b = 0; b < SDL2_CONTROLLER_BUTTONS; ++b) SDL_JoystickSetVirtualButton(joystick, b, SDL_RELEASED);
   for (int a = 0; a < SDL2_CONTROLLER_AXES; ++a)
@@ -56,11 +62,8 @@ static SDL_Joystick *open_as_controller(int index) {
   return SDL_JoystickOpen(index);
 }
 
-int sdl2_attach_controller(int32_t host_id) {
-  if (host_id == 0) return OV_RENPY_STATUS_INVALID;
-  if (slot_of(host_id) != NULL) return OV_RENPY_STATUS_OK;
-  Sdl2ControllerSlot *slot = free_slot();
-  if (slot == NULL) return OV_RENPY_STATUS_INPUT_REFUSED;
+/* A new virtual controller for the slot, opened and neutral; the slot is left as it was on failure. */
+static int open_slot(Sdl2ControllerSlot *slot, int32_t host_id) {
   if (SDL_WasInit(SDL_INIT_GAMECONTROLLER) == 0 && SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
     return OV_RENPY_STATUS_FAILURE;
   int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL2_CONTROLLER_AXES,
@@ -78,8 +81,30 @@ int sdl2_attach_controller(int32_t host_id) {
   return OV_RENPY_STATUS_OK;
 }
 
-static void release_slot(Sdl2ControllerSlot *slot, bool through_sdl) {
-  if (through_sdl) {
+/* The slot of a known id with a handle SDL still has open: a slot whose device went with an SDL
+ * restart gets a new one (the host still holds the controller); null when there is no slot, or
+ * when reopening failed, which frees the slot. *status says why. */
+static Sdl2ControllerSlot *live_slot_of(int32_t host_id, int *status) {
+  Sdl2ControllerSlot *slot = slot_of(host_id);
+  *status = OV_RENPY_STATUS_OK;
+  if (slot == NULL || slot_live(slot)) return slot;
+  memset(slot, 0, sizeof *slot);
+  *status = open_slot(slot, host_id);
+  return *status == OV_RENPY_STATUS_OK ? slot : NULL;
+}
+
+int sdl2_attach_controller(int32_t host_id) {
+  if (host_id == 0) return OV_RENPY_STATUS_INVALID;
+  int status;
+  if (live_slot_of(host_id, &status) != NULL || status != OV_RENPY_STATUS_OK) return status;
+  Sdl2ControllerSlot *slot = free_slot();
+  if (slot == NULL) return OV_RENPY_STATUS_INPUT_REFUSED;
+  return open_slot(slot, host_id);
+}
+
+/* Only a handle SDL still has open is touched; one freed by an SDL restart is just forgotten. */
+static void release_slot(Sdl2ControllerSlot *slot) {
+  if (slot_live(slot)) {
     set_neutral(slot->joystick);
     SDL_JoystickClose(slot->joystick);
     detach_device_with_instance(slot->instance_id);
@@ -89,14 +114,13 @@ static void release_slot(Sdl2ControllerSlot *slot, bool through_sdl) {
 
 int sdl2_detach_controller(int32_t host_id) {
   Sdl2ControllerSlot *slot = slot_of(host_id);
-  if (slot != NULL) release_slot(slot, true);
+  if (slot != NULL) release_slot(slot);
   return OV_RENPY_STATUS_OK;
 }
 
 void sdl2_release_controllers(void) {
-  bool through_sdl = SDL_WasInit(SDL_INIT_JOYSTICK) != 0;
   for (int i = 0; i < SDL2_CONTROLLER_SLOTS; ++i)
-    if (sdl2_state.controllers[i].host_id != 0) release_slot(&sdl2_state.controllers[i], through_sdl);
+    if (sdl2_state.controllers[i].host_id != 0) release_slot(&sdl2_state.controllers[i]);
 }
 
 static int updated(int sdl_result) {
@@ -106,10 +130,12 @@ static int updated(int sdl_result) {
 }
 
 int sdl2_set_controller_button(int32_t host_id, int32_t button, float value) {
-  Sdl2ControllerSlot *slot = slot_of(host_id);
-  if (slot == NULL) return OV_RENPY_STATUS_WRONG_STATE;
+  if (slot_of(host_id) == NULL) return OV_RENPY_STATUS_WRONG_STATE;
   if (button < 0 || button >= SDL2_CONTROLLER_BUTTONS) return OV_RENPY_STATUS_INVALID;
   if (value != 0.0f && value != 1.0f) return OV_RENPY_STATUS_INVALID;
+  int status;
+  Sdl2ControllerSlot *slot = live_slot_of(host_id, &status);
+  if (slot == NULL) return status;
   return updated(SDL_JoystickSetVirtualButton(slot->joystick, button, value == 1.0f ? SDL_PRESSED : SDL_RELEASED));
 }
 
@@ -120,11 +146,13 @@ static Sint16 axis_value(float v) {
 }
 
 int sdl2_set_controller_axis(int32_t host_id, int32_t axis, float value) {
-  Sdl2ControllerSlot *slot = slot_of(host_id);
-  if (slot == NULL) return OV_RENPY_STATUS_WRONG_STATE;
+  if (slot_of(host_id) == NULL) return OV_RENPY_STATUS_WRONG_STATE;
   if (axis < 0 || axis >= SDL2_CONTROLLER_AXES) return OV_RENPY_STATUS_INVALID;
   bool trigger = axis >= TRIGGER_FIRST;
   if (value > 1.0f || value < (trigger ? 0.0f : -1.0f)) return OV_RENPY_STATUS_INVALID;
+  int status;
+  Sdl2ControllerSlot *slot = live_slot_of(host_id, &status);
+  if (slot == NULL) return status;
   /* Triggers rest at the bottom of the axis range. */
   float v = trigger ? 2.0f * value - 1.0f : value;
   return updated(SDL_JoystickSetVirtualAxis(slot->joystick, axis, axis_value(v)));

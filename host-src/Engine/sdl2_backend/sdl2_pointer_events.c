@@ -51,8 +51,11 @@ static int SDLCALL watch_real_pointer(void *user, SDL_Event *event) {
   return 1;
 }
 
+/* SDL drops its watches when its event subsystem quits, and the engine quits and starts SDL again
+ * on a display restart without telling anyone: the watch is put back before every push (removing
+ * it first keeps it registered once). */
 static void install_event_watch(void) {
-  if (sdl2_state.event_watch_installed) return;
+  if (sdl2_state.event_watch_installed) SDL_DelEventWatch(watch_real_pointer, NULL);
   SDL_AddEventWatch(watch_real_pointer, NULL);
   sdl2_state.event_watch_installed = true;
 }

@@ -82,6 +82,18 @@ void Sdl2BackendTest::start(int width, int height) {
   recorded() = Recorded{};
 }
 
+void Sdl2BackendTest::restart_sdl() {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window, &w, &h);
+  SDL_Quit();  // also clears every hint
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS), 0) << SDL_GetError();
+  window = SDL_CreateWindow("sdl2 backend test", 0, 0, w, h, SDL_WINDOW_HIDDEN);
+  ASSERT_NE(window, nullptr) << SDL_GetError();
+  focused_window = window;
+  drop_queued_events();
+}
+
 void Sdl2BackendTest::set_focused(bool focused) { window_focused = focused; }
 void Sdl2BackendTest::set_focus_survives_quit(bool survives) { focus_survives_quit = survives; }
 

@@ -40,6 +40,10 @@ class Sdl2BackendTest : public ::testing::Test {
   // SDL with video and events, one focused window of the given size; the backend bound to
   // host_view with its main loop begun. Fails the test when any step does.
   void start(int width = 1280, int height = 720);
+  // What the engine does on a display restart in the middle of a session: SDL_Quit, then SDL
+  // with video and events again and a new focused window of the same size. The backend is told
+  // nothing.
+  void restart_sdl();
   // Every queued event of the given types, oldest first (the rest stay dropped).
   std::vector<SDL_Event> take(std::initializer_list<Uint32> types);
   void drop_queued_events();

@@ -85,5 +85,44 @@ TEST_F(Sdl2Controllers, ButtonsTakeExactlyZeroOrOne) {
   EXPECT_EQ(SDL_NumJoysticks(), 0);
 }
 
+// The engine quits SDL and starts it again during a session (a display restart): the slots' handles
+// are SDL's freed memory then. Every operation on a known id works on a device SDL has now.
+TEST_F(Sdl2Controllers, ControllersOutliveAnSdlRestart) {
+  struct Row {
+    const char *name;
+    uint32_t type;
+    int32_t control;
+    float value;
+    int joysticks;  // devices SDL has afterwards
+  } rows[] = {
+      {"attach again", OV_RENPY_EXT_CONTROLLER_ATTACH, 0, 0.0f, 1},
+      {"button", OV_RENPY_EXT_CONTROLLER_BUTTON, 0, 1.0f, 1},
+      {"axis", OV_RENPY_EXT_CONTROLLER_AXIS, 4, 1.0f, 1},
+      {"detach", OV_RENPY_EXT_CONTROLLER_DETACH, 0, 0.0f, 0},
+      {"reset", OV_RENPY_EXT_RESET_INPUT, 0, 0.0f, 0},
+  };
+  start();
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    ASSERT_EQ(send_extended(OV_RENPY_EXT_CONTROLLER_ATTACH, 7), 0);
+    ASSERT_EQ(send_extended(OV_RENPY_EXT_CONTROLLER_BUTTON, 7, 1, 1.0f), 0);
+    restart_sdl();
+    EXPECT_EQ(send_extended(row.type, 7, row.control, row.value), 0);
+    EXPECT_EQ(SDL_NumJoysticks(), row.joysticks);
+    if (row.joysticks == 1) {
+      SDL_Joystick *joystick = only_joystick();
+      ASSERT_NE(joystick, nullptr);
+      EXPECT_EQ(SDL_JoystickGetButton(joystick, 1), 0) << "a reopened controller starts neutral";
+      ASSERT_EQ(send_extended(OV_RENPY_EXT_CONTROLLER_BUTTON, 7, 2, 1.0f), 0);
+      EXPECT_EQ(SDL_JoystickGetButton(joystick, 2), 1) << "input reaches the device SDL has now";
+      ASSERT_EQ(send_extended(OV_RENPY_EXT_CONTROLLER_DETACH, 7), 0);
+      EXPECT_EQ(SDL_NumJoysticks(), 0);
+    }
+    ASSERT_EQ(send_extended(OV_RENPY_EXT_CONTROLLER_ATTACH, 7), 0) << "the id attaches afresh";
+    EXPECT_EQ(SDL_NumJoysticks(), 1);
+    ASSERT_EQ(send_extended(OV_RENPY_EXT_CONTROLLER_DETACH, 7), 0);
+  }
+}
+
 }  // namespace
 }  // namespace sdl2_test

@@ -197,5 +197,19 @@ TEST_F(Sdl2Pointer, ARealPointerTakesOverFromTheVirtualOne) {
   EXPECT_FLOAT_EQ(recorded().cursors.back().y, 0.1f);
 }
 
+// SDL drops its event watches when the engine quits it; the watch must be back once SDL runs again.
+TEST_F(Sdl2Pointer, ARealPointerTakesOverAfterAnSdlRestart) {
+  start(1000, 500);
+  ASSERT_EQ(send_pointer(OV_RENPY_INPUT_POINTER_MOVE, 0.5f, 0.5f), 0);
+  restart_sdl();
+  ASSERT_EQ(send_pointer(OV_RENPY_INPUT_POINTER_MOVE, 0.4f, 0.4f), 0);
+  SDL_WarpMouseInWindow(window, 100, 50);
+  take({});
+  ASSERT_EQ(send_extended(OV_RENPY_EXT_WHEEL, 0, 0, 0.0f, 0.0f, 1.0f), 0);
+  ASSERT_FALSE(recorded().cursors.empty());
+  EXPECT_FLOAT_EQ(recorded().cursors.back().x, 0.1f) << "the cursor follows SDL's pointer";
+  EXPECT_FLOAT_EQ(recorded().cursors.back().y, 0.1f);
+}
+
 }  // namespace
 }  // namespace sdl2_test
