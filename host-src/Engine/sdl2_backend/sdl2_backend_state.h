@@ -33,6 +33,7 @@ typedef struct Sdl2BackendState {
   _Atomic uint32_t audio_policy; /* 0 unset, 1 mute with silent mode, 2 otherwise */
   bool audio_interrupted;
   uint64_t interruption_sequence;
+  uint32_t host_paused_audio; /* bit id-1: audio device id (1 to 16) paused by an interruption or a restart */
   /* The pointer as the backend last pushed it; a real pointer event clears it (event watch). */
   atomic_bool virtual_pointer_active;
   int32_t virtual_x, virtual_y;

@@ -6,13 +6,26 @@
 #include "sdl2_backend.h"
 #include "sdl2_backend_state.h"
 
-#define LAST_AUDIO_DEVICE 16
+#define LAST_AUDIO_DEVICE 16 /* device 1 is the legacy SDL_OpenAudio device */
 
-static void pause_all_audio(int pause) {
+/* Pauses every playing device and remembers it: what the engine paused itself stays paused. */
+static void pause_playing_audio(void) {
   if (SDL_WasInit(SDL_INIT_AUDIO) == 0) return;
-  SDL_PauseAudio(pause);
-  for (SDL_AudioDeviceID id = 2; id <= LAST_AUDIO_DEVICE; ++id)
-    if (SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_STOPPED) SDL_PauseAudioDevice(id, pause);
+  for (SDL_AudioDeviceID id = 1; id <= LAST_AUDIO_DEVICE; ++id) {
+    if (SDL_GetAudioDeviceStatus(id) != SDL_AUDIO_PLAYING) continue;
+    SDL_PauseAudioDevice(id, 1);
+    sdl2_state.host_paused_audio |= 1u << (id - 1);
+  }
+}
+
+/* Resumes only the devices the host paused, and forgets them. */
+static void resume_host_paused_audio(void) {
+  uint32_t paused = sdl2_state.host_paused_audio;
+  sdl2_state.host_paused_audio = 0;
+  if (SDL_WasInit(SDL_INIT_AUDIO) == 0) return;
+  for (SDL_AudioDeviceID id = 1; id <= LAST_AUDIO_DEVICE; ++id)
+    if ((paused & (1u << (id - 1))) != 0 && SDL_GetAudioDeviceStatus(id) == SDL_AUDIO_PAUSED)
+      SDL_PauseAudioDevice(id, 0);
 }
 
 static int push_plain(Uint32 type) {
@@ -25,7 +38,7 @@ static void begin_interruption(const OVRenPyLifecycleDetailsV1 *details) {
   sdl2_state.audio_interrupted = true;
   sdl2_state.interruption_sequence = details != NULL ? details->detail : sdl2_state.interruption_sequence + 1;
   SDL_OVRenPySetAudioInterrupted(1);
-  pause_all_audio(1);
+  pause_playing_audio();
 }
 
 static void end_interruption(const OVRenPyLifecycleDetailsV1 *details) {
@@ -34,18 +47,19 @@ static void end_interruption(const OVRenPyLifecycleDetailsV1 *details) {
   sdl2_state.audio_interrupted = false;
   if (details != NULL && (details->value & OV_RENPY_LIFECYCLE_RESUME_AUDIO) != 0) {
     SDL_OVRenPySetAudioInterrupted(0);
-    pause_all_audio(0);
+    resume_host_paused_audio();
   }
 }
 
 static void restart_audio_output(void) {
   if (sdl2_state.audio_interrupted || SDL_WasInit(SDL_INIT_AUDIO) == 0) return;
   SDL_OVRenPySetAudioInterrupted(0);
-  pause_all_audio(1);
-  pause_all_audio(0);
+  pause_playing_audio();
+  resume_host_paused_audio();
 }
 
 void sdl2_end_stale_interruption(void) {
+  sdl2_state.host_paused_audio = 0;
   if (!sdl2_state.audio_interrupted) return;
   sdl2_state.audio_interrupted = false;
   SDL_OVRenPySetAudioInterrupted(0);

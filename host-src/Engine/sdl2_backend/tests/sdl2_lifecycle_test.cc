@@ -66,6 +66,37 @@ TEST_F(Sdl2Lifecycle, InterruptionsPauseAndResumeByTheirSequence) {
   }
 }
 
+// An interruption and an output restart give back only what they took: a device the engine had
+// paused itself stays paused through both.
+TEST_F(Sdl2Lifecycle, ADeviceTheEnginePausedStaysPaused) {
+  start();
+  open_audio();
+  struct Step {
+    const char *name;
+    int engine_pause;  // -1: the engine leaves the device alone; else SDL_PauseAudioDevice's value
+    uint32_t type;
+    uint64_t sequence;
+    uint32_t value;
+    SDL_AudioStatus after;
+  } steps[] = {
+      {"the engine pauses, an interruption begins", 1, 8, 3, 0, SDL_AUDIO_PAUSED},
+      {"it ends with resume", -1, 9, 3, 1, SDL_AUDIO_PAUSED},
+      {"output restart", -1, 10, 0, 0, SDL_AUDIO_PAUSED},
+      {"the engine resumes, an interruption begins", 0, 8, 4, 0, SDL_AUDIO_PAUSED},
+      {"it ends with resume: the host paused this one", -1, 9, 4, 1, SDL_AUDIO_PLAYING},
+      {"an interruption begins again", -1, 8, 5, 0, SDL_AUDIO_PAUSED},
+      {"it ends without resume", -1, 9, 5, 0, SDL_AUDIO_PAUSED},
+      {"an output restart gives it back", -1, 10, 0, 0, SDL_AUDIO_PLAYING},
+  };
+  for (const Step &step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.engine_pause >= 0) SDL_PauseAudioDevice(device, step.engine_pause);
+    OVRenPyLifecycleDetailsV1 d = details(step.sequence, step.value);
+    ASSERT_EQ(lifecycle(step.type, step.type == 10 ? nullptr : &d), 0);
+    EXPECT_EQ(SDL_GetAudioDeviceStatus(device), step.after);
+  }
+}
+
 TEST_F(Sdl2Lifecycle, EndWithoutDetailsOnlyClearsTheInterruption) {
   start();
   open_audio();
