@@ -15,8 +15,13 @@ extern "C" {
 const OVRenPyMediaBackendV1 *sdl2_media_backend(void);
 
 /* Forgets the pointer, buttons and keys the backend pushed and clears SDL's modifier state; pushes
- * nothing. The init record's keyboard reset and lifecycle 1 and 2. */
+ * nothing. At the start and the end of a session's main loop. */
 void sdl2_backend_reset_keyboard(void);
+
+/* The init record's keyboard reset and lifecycle 1 and 2: releases in the engine every key and
+ * mouse button the host holds or the backend pushed down (a held modifier gets its key-up, a touch
+ * its button-up), then resets the keyboard as above. Controllers stay attached. Main thread. */
+void sdl2_backend_release_held_input(void);
 
 /* Hands the renderer's viewport to the host and drains the host's main-thread queue, but only on
  * the main thread, while a view is bound and the main loop is active. */

@@ -45,6 +45,11 @@ SDL_Event sdl2_new_event(Uint32 type) {
   return event;
 }
 
+void sdl2_backend_release_held_input(void) {
+  sdl2_release_buttons_and_keys();
+  sdl2_backend_reset_keyboard();
+}
+
 void sdl2_backend_reset_keyboard(void) {
   sdl2_forget_virtual_pointer();
   memset(sdl2_state.keys_down, 0, sizeof sdl2_state.keys_down);

@@ -40,7 +40,7 @@ typedef struct Sdl2BackendState {
   _Atomic uint32_t virtual_buttons; /* bit b-1: button b pushed down */
   uint8_t keys_down[SDL2_SCANCODE_LIMIT]; /* keys the backend pushed down */
   bool host_cursor_shown;
-  bool touch_down;
+  bool touch_down; /* a host touch holds button 1; cleared by its release and by every reset */
   uint32_t host_mouse_buttons; /* bits 0 to 2: extended mouse buttons 1 to 3 */
   float carry_x, carry_y;      /* sub-pixel remainder of relative motion */
   bool carry_valid;
@@ -93,6 +93,9 @@ void sdl2_release_controllers(void);
 /* Extended input and the input reset (sdl2_extended_input.c). */
 int sdl2_send_extended_input(const OVRenPyExtendedInputEventV1 *event);
 void sdl2_reset_input(void);
+/* Pushes the release of every mouse button (touch included) and key held in the engine through the
+ * backend, and forgets them; controllers stay. */
+void sdl2_release_buttons_and_keys(void);
 
 /* Lifecycle and audio (sdl2_lifecycle.c). */
 int sdl2_forward_lifecycle(uint32_t type, const OVRenPyLifecycleDetailsV1 *details);

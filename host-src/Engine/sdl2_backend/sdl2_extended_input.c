@@ -98,21 +98,28 @@ int sdl2_send_extended_input(const OVRenPyExtendedInputEventV1 *event) {
   return wheel(window, event->x, event->y);
 }
 
+void sdl2_release_buttons_and_keys(void) {
+  SDL_Window *window = sdl2_focus_window();
+  /* A button is up in the engine only once it got the release: whoever holds it (a touch, an
+   * extended button, or a push the backend made), it is released here. */
+  uint32_t held = sdl2_state.host_mouse_buttons | (atomic_load(&sdl2_state.virtual_buttons) & 7u);
+  if (sdl2_state.touch_down) held |= 1u;
+  for (Uint8 button = 1; button <= HOST_MOUSE_BUTTONS; ++button)
+    if (held & (1u << (button - 1))) sdl2_push_button(window, false, button);
+  sdl2_state.host_mouse_buttons = 0;
+  sdl2_state.touch_down = false;
+  sdl2_state.carry_valid = false;
+  sdl2_state.carry_x = sdl2_state.carry_y = 0.0f;
+  for (int s = 1; s < SDL2_SCANCODE_LIMIT; ++s) {
+    if (!sdl2_state.host_keys[s] && !sdl2_state.keys_down[s]) continue;
+    sdl2_push_key((SDL_Scancode)s, false);
+    sdl2_state.host_keys[s] = 0;
+  }
+}
+
 void sdl2_reset_input(void) {
   sdl2_state.host_cursor_shown = false;
   sdl2_report_cursor();
   sdl2_release_controllers();
-  SDL_Window *window = sdl2_focus_window();
-  uint32_t held = sdl2_state.host_mouse_buttons;
-  if ((held & 1u) && !sdl2_state.touch_down) sdl2_push_button(window, false, SDL_BUTTON_LEFT);
-  if (held & 2u) sdl2_push_button(window, false, SDL_BUTTON_MIDDLE);
-  if (held & 4u) sdl2_push_button(window, false, SDL_BUTTON_RIGHT);
-  sdl2_state.host_mouse_buttons = 0;
-  sdl2_state.carry_valid = false;
-  sdl2_state.carry_x = sdl2_state.carry_y = 0.0f;
-  for (int s = 1; s < SDL2_SCANCODE_LIMIT; ++s) {
-    if (!sdl2_state.host_keys[s]) continue;
-    sdl2_push_key((SDL_Scancode)s, false);
-    sdl2_state.host_keys[s] = 0;
-  }
+  sdl2_release_buttons_and_keys();
 }

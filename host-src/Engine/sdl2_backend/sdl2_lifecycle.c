@@ -75,7 +75,7 @@ int sdl2_forward_lifecycle(uint32_t type, const OVRenPyLifecycleDetailsV1 *detai
   if (!host_bridge_is_main_thread()) return OV_RENPY_STATUS_NOT_MAIN_THREAD;
   switch (type) {
     case OV_RENPY_LIFECYCLE_STOP:
-    case OV_RENPY_LIFECYCLE_PAUSE: sdl2_backend_reset_keyboard(); return OV_RENPY_STATUS_OK;
+    case OV_RENPY_LIFECYCLE_PAUSE: sdl2_backend_release_held_input(); return OV_RENPY_STATUS_OK;
     case OV_RENPY_LIFECYCLE_RESUME:
     case OV_RENPY_LIFECYCLE_START:
     case OV_RENPY_LIFECYCLE_SURFACE_CHANGED: return OV_RENPY_STATUS_OK;

@@ -24,12 +24,18 @@ int runtime_update_host_geometry(RenPyRuntime *rt, const OVRenPyHostGeometryV1 *
   return rt->backend.backend->update_geometry(geometry);
 }
 
+/* The backend released every held pointer: a later down of any id starts afresh. */
+static void forget_pointer(RenPyRuntime *rt) { rt->backend.pointer_down = 0; }
+
 int runtime_forward_lifecycle_with_details(RenPyRuntime *rt, uint32_t type, const OVRenPyLifecycleDetailsV1 *details) {
   if (rt == NULL) return OV_RENPY_STATUS_INVALID;
   int status = bound_entry_status(rt);
   if (status != OV_RENPY_STATUS_OK) return status;
   if (rt->backend.backend == NULL) return OV_RENPY_STATUS_INVALID;
-  return rt->backend.backend->forward_lifecycle(type, details);
+  status = rt->backend.backend->forward_lifecycle(type, details);
+  if (status == OV_RENPY_STATUS_OK && (type == OV_RENPY_LIFECYCLE_STOP || type == OV_RENPY_LIFECYCLE_PAUSE))
+    forget_pointer(rt);
+  return status;
 }
 
 /* Host command details that become control actions; 0 for those that go to the backend. */
@@ -82,7 +88,8 @@ int runtime_send_input(RenPyRuntime *rt, const OVRenPyInputEventV1 *event) {
   if (rt == NULL || event == NULL || event->size < OV_RENPY_INPUT_EVENT_SIZE) return OV_RENPY_STATUS_INVALID;
   int status = bound_entry_status(rt);
   if (status != OV_RENPY_STATUS_OK) return status;
-  if (rt->flushing) return OV_RENPY_STATUS_OK; /* nested in a progress flush: dropped */
+  /* Also nested in a progress flush: the flush only drains the queue, and input taken and then
+   * dropped there would leave a pointer or key held. */
   if (!running_or_stopping(rt)) return OV_RENPY_STATUS_WRONG_STATE;
   return route_input(rt, event);
 }
@@ -91,7 +98,6 @@ int runtime_send_text(RenPyRuntime *rt, const char *utf8, uint32_t length) {
   if (rt == NULL || !runtime_text_acceptable(utf8, length)) return OV_RENPY_STATUS_INVALID;
   int status = bound_entry_status(rt);
   if (status != OV_RENPY_STATUS_OK) return status;
-  if (rt->flushing) return OV_RENPY_STATUS_OK;
   if (!running_or_stopping(rt)) return OV_RENPY_STATUS_WRONG_STATE;
   if (rt->backend.backend == NULL) return OV_RENPY_STATUS_INVALID;
   /* Checked again: the caller's buffer is read once more by the backend. */
@@ -107,10 +113,11 @@ int runtime_send_extended_input(RenPyRuntime *rt, const OVRenPyExtendedInputEven
   const OVRenPyMediaBackendV1 *backend = rt->backend.backend;
   if (backend == NULL) return OV_RENPY_STATUS_WRONG_STATE;
   if (backend->send_extended_input == NULL) return OV_RENPY_STATUS_INPUT_REFUSED;
-  if (event->type != OV_RENPY_EXT_RESET_INPUT &&
-      (rt->flushing || atomic_load(&rt->state) != OV_RENPY_STATE_RUNNING))
+  if (event->type != OV_RENPY_EXT_RESET_INPUT && atomic_load(&rt->state) != OV_RENPY_STATE_RUNNING)
     return OV_RENPY_STATUS_WRONG_STATE;
-  return backend->send_extended_input(event);
+  int status = backend->send_extended_input(event);
+  if (status == OV_RENPY_STATUS_OK && event->type == OV_RENPY_EXT_RESET_INPUT) forget_pointer(rt);
+  return status;
 }
 
 uint32_t runtime_input_capabilities(RenPyRuntime *rt) {

@@ -41,7 +41,7 @@ static int substrate_init(const OVRenPyAndroidHostBridgeV1 *bridge, OVRenPyAndro
   out->substrate_descriptor = substrate_descriptor;
   out->native_module_set = OV_SUBSTRATE_MODULE_SET_LOOKUP;
   out->post_pending_call = post_pending_call;
-  out->reset_keyboard_state = sdl2_backend_reset_keyboard;
+  out->reset_keyboard_state = sdl2_backend_release_held_input;
   return 0;
 }
 

@@ -130,7 +130,11 @@ TEST_F(Sdl2Lifecycle, EventsAndResetsByType) {
   ASSERT_EQ(send_key(OV_RENPY_INPUT_KEY_DOWN, SDL_SCANCODE_LSHIFT), 0);
   take({});
   ASSERT_EQ(lifecycle(OV_RENPY_LIFECYCLE_PAUSE), 0);
-  EXPECT_EQ(SDL_GetModState(), KMOD_NONE) << "a pause forgets held modifiers";
+  EXPECT_EQ(SDL_GetModState(), KMOD_NONE) << "a pause releases held modifiers";
+  std::vector<SDL_Event> released = take({SDL_KEYUP});
+  ASSERT_EQ(released.size(), 1u) << "the engine hears the modifier go up";
+  EXPECT_EQ(released[0].key.keysym.scancode, SDL_SCANCODE_LSHIFT);
+  EXPECT_EQ(released[0].key.keysym.mod, KMOD_NONE);
   for (uint32_t type : {3u, 4u, 7u}) EXPECT_EQ(lifecycle(type), 0) << type;
   EXPECT_TRUE(take({SDL_KEYUP, SDL_APP_LOWMEMORY, SDL_QUIT}).empty());
   ASSERT_EQ(lifecycle(OV_RENPY_LIFECYCLE_LOW_MEMORY), 0);
@@ -145,6 +149,69 @@ TEST_F(Sdl2Lifecycle, EventsAndResetsByType) {
   EXPECT_EQ(lifecycle(8, &short_details), OV_RENPY_STATUS_INVALID);
   EXPECT_EQ(off_main([&] { return lifecycle(6); }), OV_RENPY_STATUS_NOT_MAIN_THREAD);
   EXPECT_TRUE(take({SDL_QUIT}).empty());
+}
+
+// Every reset releases in the engine what the host holds: the engine sees the button or key go up
+// (a touch included), and nothing stays down for the next input.
+TEST_F(Sdl2Lifecycle, ResetsReleaseEverythingHeld) {
+  enum Hold { kTouch, kTouchAndExtendedButton1, kExtendedButton2, kKey, kModifier };
+  enum Reset { kExtendedReset, kPauseStep, kStopStep, kInitRecordReset };
+  struct Row {
+    const char *name;
+    Hold hold;
+    Reset reset;
+    Uint32 released_type;
+    int released;  // button or scancode
+  } rows[] = {
+      {"touch, extended reset", kTouch, kExtendedReset, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT},
+      {"touch and extended button 1, extended reset", kTouchAndExtendedButton1, kExtendedReset, SDL_MOUSEBUTTONUP,
+       SDL_BUTTON_LEFT},
+      {"extended button 2, extended reset", kExtendedButton2, kExtendedReset, SDL_MOUSEBUTTONUP, SDL_BUTTON_MIDDLE},
+      {"key, extended reset", kKey, kExtendedReset, SDL_KEYUP, SDL_SCANCODE_A},
+      {"modifier, extended reset", kModifier, kExtendedReset, SDL_KEYUP, SDL_SCANCODE_RCTRL},
+      {"touch, pause step", kTouch, kPauseStep, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT},
+      {"extended button 2, stop step", kExtendedButton2, kStopStep, SDL_MOUSEBUTTONUP, SDL_BUTTON_MIDDLE},
+      {"modifier, pause step", kModifier, kPauseStep, SDL_KEYUP, SDL_SCANCODE_RCTRL},
+      {"key, the init record's reset", kKey, kInitRecordReset, SDL_KEYUP, SDL_SCANCODE_A},
+      {"touch, the init record's reset", kTouch, kInitRecordReset, SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT},
+  };
+  start();
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    switch (row.hold) {
+      case kTouch: ASSERT_EQ(send_pointer(OV_RENPY_INPUT_POINTER_DOWN, 0.5f, 0.5f), 0); break;
+      case kTouchAndExtendedButton1:
+        ASSERT_EQ(send_pointer(OV_RENPY_INPUT_POINTER_DOWN, 0.5f, 0.5f), 0);
+        ASSERT_EQ(send_extended(OV_RENPY_EXT_MOUSE_BUTTON, 0, 1, 1.0f), 0);
+        break;
+      case kExtendedButton2: ASSERT_EQ(send_extended(OV_RENPY_EXT_MOUSE_BUTTON, 0, 2, 1.0f), 0); break;
+      case kKey: ASSERT_EQ(send_key(OV_RENPY_INPUT_KEY_DOWN, SDL_SCANCODE_A), 0); break;
+      case kModifier: ASSERT_EQ(send_key(OV_RENPY_INPUT_KEY_DOWN, SDL_SCANCODE_RCTRL), 0); break;
+    }
+    take({});
+    switch (row.reset) {
+      case kExtendedReset: ASSERT_EQ(send_extended(OV_RENPY_EXT_RESET_INPUT), 0); break;
+      case kPauseStep: ASSERT_EQ(lifecycle(OV_RENPY_LIFECYCLE_PAUSE), 0); break;
+      case kStopStep: ASSERT_EQ(lifecycle(OV_RENPY_LIFECYCLE_STOP), 0); break;
+      case kInitRecordReset: sdl2_backend_release_held_input(); break;
+    }
+    std::vector<SDL_Event> released = take({SDL_MOUSEBUTTONUP, SDL_KEYUP});
+    ASSERT_EQ(released.size(), 1u);
+    EXPECT_EQ(released[0].type, row.released_type);
+    if (row.released_type == SDL_KEYUP) {
+      EXPECT_EQ(released[0].key.keysym.scancode, row.released);
+      EXPECT_EQ(released[0].key.keysym.mod, KMOD_NONE);
+    } else {
+      EXPECT_EQ(released[0].button.button, row.released);
+    }
+    EXPECT_EQ(SDL_GetModState(), KMOD_NONE);
+    // Nothing is left held: the same input starts afresh and a further reset releases nothing.
+    ASSERT_EQ(send_extended(OV_RENPY_EXT_RESET_INPUT), 0);
+    EXPECT_TRUE(take({SDL_MOUSEBUTTONUP, SDL_KEYUP}).empty());
+    ASSERT_EQ(send_pointer(OV_RENPY_INPUT_POINTER_DOWN, 0.25f, 0.25f), 0);
+    ASSERT_EQ(send_pointer(OV_RENPY_INPUT_POINTER_UP, 0.25f, 0.25f), 0);
+    take({});
+  }
 }
 
 }  // namespace

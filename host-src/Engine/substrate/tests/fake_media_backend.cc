@@ -23,7 +23,7 @@ int update_geometry(const OVRenPyHostGeometryV1 *) {
 int forward_lifecycle(uint32_t type, const OVRenPyLifecycleDetailsV1 *) {
   ++calls().forward_lifecycle;
   calls().last_lifecycle = type;
-  return 0;
+  return results().forward_lifecycle;
 }
 int configure_audio_policy(uint32_t) { return 0; }
 int send_input(const OVRenPyInputEventV1 *event) {

@@ -20,6 +20,7 @@ struct Results {
   int send_input = 0;
   int send_text = 0;
   int send_extended_input = 0;
+  int forward_lifecycle = 0;
 };
 
 struct Calls {

@@ -2,6 +2,7 @@
 // control actions, the text rule and extended input.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -109,6 +110,51 @@ TEST_F(ROUTING_SUITE, OnePointerAtATime) {
   for (const Step &s : steps) {
     fake_backend::results().send_input = s.backend_answer;
     EXPECT_EQ(send(rt, s.type, s.pointer), s.expected) << s.name;
+  }
+}
+
+// What releases every held input in the backend also releases the runtime's pointer; a refused
+// release leaves it held.
+TEST_F(ROUTING_SUITE, ResetsReleaseTheTrackedPointer) {
+  RenPyRuntime *rt = session();
+  struct Row {
+    const char *name;
+    std::function<int(const OVRenPyRuntimeApiV1 *, RenPyRuntime *)> reset;
+    int backend_answer;
+    bool released;
+  } rows[] = {
+      {"extended reset",
+       [](const OVRenPyRuntimeApiV1 *api, RenPyRuntime *rt) {
+         OVRenPyExtendedInputEventV1 e{};
+         e.size = sizeof e;
+         e.type = OV_RENPY_EXT_RESET_INPUT;
+         return api->send_extended_input(rt, &e);
+       },
+       0, true},
+      {"host stop step", [](const OVRenPyRuntimeApiV1 *api, RenPyRuntime *rt) {
+         return api->forward_lifecycle_with_details(rt, OV_RENPY_LIFECYCLE_STOP, nullptr);
+       }, 0, true},
+      {"host pause step", [](const OVRenPyRuntimeApiV1 *api, RenPyRuntime *rt) {
+         return api->forward_lifecycle_with_details(rt, OV_RENPY_LIFECYCLE_PAUSE, nullptr);
+       }, 0, true},
+      {"host resume step", [](const OVRenPyRuntimeApiV1 *api, RenPyRuntime *rt) {
+         return api->forward_lifecycle_with_details(rt, OV_RENPY_LIFECYCLE_RESUME, nullptr);
+       }, 0, false},
+      {"pause step refused", [](const OVRenPyRuntimeApiV1 *api, RenPyRuntime *rt) {
+         return api->forward_lifecycle_with_details(rt, OV_RENPY_LIFECYCLE_PAUSE, nullptr);
+       }, 6, false},
+  };
+  for (const Row &row : rows) {
+    SCOPED_TRACE(row.name);
+    fake_backend::results().send_input = 0;
+    ASSERT_EQ(send(rt, OV_RENPY_INPUT_POINTER_DOWN, 3), 0);
+    fake_backend::results().send_extended_input = row.backend_answer;
+    fake_backend::results().forward_lifecycle = row.backend_answer;
+    EXPECT_EQ(row.reset(api, rt), row.backend_answer);
+    fake_backend::results().send_extended_input = 0;
+    fake_backend::results().forward_lifecycle = 0;
+    EXPECT_EQ(send(rt, OV_RENPY_INPUT_POINTER_DOWN, 3), row.released ? 0 : OV_RENPY_STATUS_WRONG_STATE);
+    ASSERT_EQ(send(rt, OV_RENPY_INPUT_POINTER_UP, 3), 0);
   }
 }
 

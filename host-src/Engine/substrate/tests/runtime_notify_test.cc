@@ -189,7 +189,7 @@ TEST_F(NOTIFY_SUITE, OnlyAnActiveRunnerOnTheMainThreadFlushes) {
   EXPECT_EQ(startup_events().size(), 2u) << "the steps themselves are accepted";
 }
 
-TEST_F(NOTIFY_SUITE, FlushDeliversPendingNotificationsBeforeDrainingAndDropsNestedInput) {
+TEST_F(NOTIFY_SUITE, FlushDeliversPendingNotificationsBeforeDrainingAndRoutesNestedInput) {
   RenPyRuntime *rt = running_runtime();
   struct Seen {
     size_t startup_delivered = 0;
@@ -221,13 +221,45 @@ TEST_F(NOTIFY_SUITE, FlushDeliversPendingNotificationsBeforeDrainingAndDropsNest
   size_t before = recorder.events().size();
   seams->startup_sink(rt, 1, 0, 1, 4);
   EXPECT_EQ(seen.startup_delivered, before + 1) << "the drain ran before the step reached the host";
+  // The flush only drains the queue: input in it is routed as anywhere else, never taken and lost.
   EXPECT_EQ(seen.input, OV_RENPY_STATUS_OK);
   EXPECT_EQ(seen.text, OV_RENPY_STATUS_OK);
-  EXPECT_EQ(seen.wheel, OV_RENPY_STATUS_WRONG_STATE);
+  EXPECT_EQ(seen.wheel, OV_RENPY_STATUS_OK);
   EXPECT_EQ(seen.reset, 0);
-  EXPECT_EQ(fake_backend::calls().send_input, 0) << "input nested in a flush reached the backend";
-  EXPECT_EQ(fake_backend::calls().send_text, 0);
-  EXPECT_EQ(fake_backend::calls().send_extended_input, 1);
+  EXPECT_EQ(fake_backend::calls().send_input, 1);
+  EXPECT_EQ(fake_backend::calls().send_text, 1);
+  EXPECT_EQ(fake_backend::calls().send_extended_input, 2);
+}
+
+// A pointer-up that runs inside a flush releases the pointer: the next down is a new touch.
+TEST_F(NOTIFY_SUITE, APointerUpInAFlushReleasesThePointer) {
+  RenPyRuntime *rt = running_runtime();
+  struct Context {
+    const OVRenPyRuntimeApiV1 *api;
+    RenPyRuntime *rt;
+    int up = -1;
+  } context{api, rt};
+  auto pointer = [](uint32_t type) {
+    OVRenPyInputEventV1 e{};
+    e.size = sizeof e;
+    e.type = type;
+    e.x = e.y = 0.5f;
+    return e;
+  };
+  OVRenPyInputEventV1 down = pointer(OV_RENPY_INPUT_POINTER_DOWN);
+  ASSERT_EQ(api->send_input(rt, &down), OV_RENPY_STATUS_OK);
+  seams->host_bridge_client()->post_main_task(&context, [](void *arg) {
+    auto *c = static_cast<Context *>(arg);
+    OVRenPyInputEventV1 up{};
+    up.size = sizeof up;
+    up.type = OV_RENPY_INPUT_POINTER_UP;
+    up.x = up.y = 0.5f;
+    c->up = c->api->send_input(c->rt, &up);
+  });
+  seams->startup_sink(rt, 1, 0, 1, 4);
+  EXPECT_EQ(context.up, OV_RENPY_STATUS_OK);
+  EXPECT_EQ(fake_backend::calls().send_input, 2) << "the release reached the backend";
+  EXPECT_EQ(api->send_input(rt, &down), OV_RENPY_STATUS_OK) << "the pointer was left held";
 }
 
 TEST_F(NOTIFY_SUITE, GameProgressReportsAreCheckedAndNumbered) {
