@@ -101,6 +101,13 @@ static void signal_stop(RenPyRuntime *rt) {
   rt->backend.backend->request_stop();
 }
 
+void runtime_redeliver_stop(RenPyRuntime *rt) {
+  pthread_mutex_lock(&rt->mutex);
+  bool requested = rt->stop_requested != 0;
+  pthread_mutex_unlock(&rt->mutex);
+  if (requested) signal_stop(rt);
+}
+
 int runtime_request_stop(RenPyRuntime *rt) {
   if (rt == NULL) return OV_RENPY_STATUS_INVALID;
   if (atomic_load(&rt->destroy_requested)) return OV_RENPY_STATUS_WRONG_STATE;

@@ -77,7 +77,11 @@ void runtime_publish_startup_progress(RenPyRuntime *rt, uint32_t stage, uint64_t
       rt->last_flush_time = now;
     }
   }
-  if (flags & OV_RENPY_STARTUP_FIRST_FRAME) atomic_store(&rt->startup_closed, 1);
+  if (flags & OV_RENPY_STARTUP_FIRST_FRAME) {
+    atomic_store(&rt->startup_closed, 1);
+    /* The first frame is up: the engine's event loop runs and reads what it is given now. */
+    runtime_redeliver_stop(rt);
+  }
 }
 
 void runtime_flush_host(RenPyRuntime *rt) {

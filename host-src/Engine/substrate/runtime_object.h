@@ -80,6 +80,11 @@ int runtime_create(const OVRenPyRuntimeCreateParamsV1 *params, const OVRenPyRunt
                    RenPyRuntime **out);
 int runtime_start(RenPyRuntime *rt);
 int runtime_request_stop(RenPyRuntime *rt);
+/* A requested stop stays in force until the session ends: an engine discards the events it finds
+ * before its first frame, the quit event among them, so the stop is delivered again (control
+ * action 1 and the backend's stop) once the engine's event loop runs. Nothing when no stop was
+ * requested. Main thread. */
+void runtime_redeliver_stop(RenPyRuntime *rt);
 void runtime_destroy(RenPyRuntime *rt);
 uint32_t runtime_state(RenPyRuntime *rt);
 const char *runtime_last_error(RenPyRuntime *rt);

@@ -4,9 +4,15 @@ the host's platform services (_ov_renpy_platform):
   read_events   open the display unless it is open ("width", "height"), log "read: ready", then read
                 events, logging each, until one that has every field of "until" ("read: done"), a
                 host stop or "timeout" seconds ("read: timed out"); the host's wake-ups (SDL user
-                events) carry nothing for the game and are not logged
+                events) carry nothing for the game and are not logged. SDL's quit event ends the
+                game as the engine's own event loop does ("host stop: quit event")
   busy          keep the interpreter busy for "seconds" without reading events ("busy: begun",
                 "busy: done"), polling host actions now and then
+  discard_events  open the display unless it is open, then drop every queued event unread, as the
+                engine does before its first frame ("discard: <n> events")
+
+read_events and busy poll the host's actions unless "host_actions" is false: an engine whose
+adapters do not poll then hears of a host stop only through SDL's quit event.
   map_key       ask the host to route Android key code "key" to scancode "target"
   pause_audio   the game's own audio pause; resume_audio ends it
   wait_resume   log whether the host is paused, then wait until it resumes
@@ -58,9 +64,11 @@ def _read_events(step):
     _open_draw(media, step)
     until = step.get("until", {})
     deadline = media.ticks.get_ticks() + int(float(step.get("timeout", 5.0)) * 1000)
+    host_actions = step.get("host_actions", True)
     log.write("read: ready")
     while media.ticks.get_ticks() < deadline:
-        poll_actions()
+        if host_actions:
+            poll_actions()
         event = media.event.wait(10)
         if event is None or event.get("sdl_type", 0) >= FIRST_USER_EVENT:
             continue
@@ -68,7 +76,23 @@ def _read_events(step):
         if _matches(event, until):
             log.write("read: done")
             return
+        if event["type"] == "quit":
+            log.write("host stop: quit event")
+            raise SystemExit(0)
     log.write("read: timed out")
+
+
+def _discard_events(step):
+    media = window.load_media()
+    if media is None:
+        log.write("discard: no display modules")
+        return
+    _open_draw(media, step)
+    media.event.pump()
+    count = 0
+    while media.event.poll() is not None:
+        count += 1
+    log.write("discard: %d events" % count)
 
 
 def _busy(step):
@@ -76,8 +100,9 @@ def _busy(step):
     deadline = time.monotonic() + float(step.get("seconds", 1.0))
     next_poll = 0.0
     now = time.monotonic()
+    host_actions = step.get("host_actions", True)
     while now < deadline:
-        if now >= next_poll:
+        if host_actions and now >= next_poll:
             poll_actions()
             next_poll = now + BUSY_POLL_SECONDS
         sum(range(100))
@@ -104,6 +129,7 @@ def _wait_resume(step):
 STEPS = {
     "read_events": _read_events,
     "busy": _busy,
+    "discard_events": _discard_events,
     "map_key": _map_key,
     "pause_audio": _audio("pause_audio"),
     "resume_audio": _audio("resume_audio"),

@@ -222,6 +222,25 @@ def read_events_and_busy_end_on_timeout_or_stop():
     check_equal((run.outcome, run.error.code), ("exit", 0), "a stop ends a busy engine")
 
 
+def discarded_events_are_lost_and_a_quit_event_ends_the_game():
+    event.queue[:] = [{"type": "keydown", "key": 97, "scancode": 4}, {"type": "quit"}]
+    control.actions[:] = [1]  # a stop an engine without polling adapters never sees
+    run = engine_fixture.play([{"do": "discard_events"},
+                               {"do": "busy", "seconds": 0.05, "host_actions": False},
+                               {"do": "read_events", "timeout": 0.1, "host_actions": False}])
+    check_equal([line for line in run.log() if line.startswith(("discard:", "read:", "host stop", "busy:"))],
+                ["discard: 2 events", "busy: begun", "busy: done", "read: ready", "read: timed out"],
+                "the discarded quit event is gone; host actions were not polled")
+    event.queue[:] = [{"type": "mousemotion", "x": 1, "y": 2}, {"type": "quit"}]
+    run = engine_fixture.play([{"do": "read_events", "timeout": 1, "host_actions": False},
+                               {"do": "log", "text": "not reached"}])
+    check_equal((run.outcome, run.error.code), ("exit", 0), "a quit event ends the game")
+    check("host stop: quit event" in run.log() and "not reached" not in run.log(), run.log())
+    import renpy.display
+
+    renpy.display.draw = None
+
+
 def platform_steps_call_the_platform_services():
     platform.answers["paused"] = False
     run = engine_fixture.play([{"do": "map_key", "key": 4, "target": 41}, {"do": "pause_audio"},

@@ -122,6 +122,28 @@ TEST_F(LIFECYCLE_SUITE, RequestStopInEveryState) {
   }
 }
 
+// An engine may discard the quit event it got while starting up: a requested stop is delivered
+// again once its first frame is up, and only then.
+TEST_F(LIFECYCLE_SUITE, AStopDuringStartUpIsDeliveredAgainAtTheFirstFrame) {
+  for (bool stop : {true, false}) {
+    SCOPED_TRACE(stop ? "stop requested" : "no stop");
+    RenPyRuntime *rt = running_runtime();
+    ASSERT_EQ(seams->claim_control_channel(rt), 0);
+    int stops_before = fake_backend::calls().request_stop;
+    if (stop) ASSERT_EQ(api->request_stop(rt), OV_RENPY_STATUS_OK);
+    EXPECT_EQ(fake_backend::calls().request_stop - stops_before, stop ? 1 : 0);
+    for (int32_t stage = 1; stage <= 12; ++stage) seams->startup_sink(rt, stage, 1, 1, 8);
+    EXPECT_EQ(fake_backend::calls().request_stop - stops_before, stop ? 1 : 0) << "not before the first frame";
+    seams->startup_sink(rt, 13, 1, 1, 8 | 16);
+    EXPECT_EQ(fake_backend::calls().request_stop - stops_before, stop ? 2 : 0);
+    EXPECT_EQ(seams->control_actions(rt) & 1u, stop ? 1u : 0u);
+    ASSERT_EQ(seams->release_control_channel(rt), 0);
+    seams->finish_session(rt, 0);
+    destroy_and_free(rt);
+    ASSERT_EQ(bind_set(), OV_RENPY_STATUS_OK);
+  }
+}
+
 TEST_F(LIFECYCLE_SUITE, DestroyInEveryStateFreesAndAllowsANewCreate) {
   for (uint32_t state : kAllStates) {
     SCOPED_TRACE(testing::Message() << "state " << state);

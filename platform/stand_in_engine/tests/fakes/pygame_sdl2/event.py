@@ -12,3 +12,7 @@ def wait(milliseconds):
 
 def poll():
     return queue.pop(0) if queue else None
+
+
+def pump():
+    pass

@@ -241,6 +241,34 @@ TEST_P(GameSessionTest, AStopWhileTheGameWaitsEndsItCleanly) {
   EXPECT_FALSE(contains(log, "after the wait")) << log;
 }
 
+// A real engine drops the events it finds before its first frame, the quit event of a stop among
+// them, and hears of a stop only through that event: one stop() during start-up still ends it.
+TEST_P(GameSessionTest, OneStopDuringStartUpEndsAnEngineThatDiscardsItsEarlyEvents) {
+  if (abi() != "cp312") GTEST_SKIP() << "only the cp312 set has the display and event modules";
+  GameSession session(game(abi(), {R"({"do": "read_events", "timeout": 0.01, "host_actions": false})",
+                                   R"({"do": "startup", "last": 12})",
+                                   R"({"do": "busy", "seconds": 3, "host_actions": false})",
+                                   R"({"do": "discard_events"})", R"({"do": "startup", "first": 13})",
+                                   R"({"do": "read_events", "timeout": 10, "host_actions": false})",
+                                   R"({"do": "log", "text": "game: went on"})", R"({"do": "exit", "code": 0})"}));
+  ASSERT_EQ(session.prepare(), "");
+  session.startSdlMain();
+  bool stopped = false;
+  session.awaitCompletion([&](const Snapshot &s) {
+    if (!stopped && s.stage == 12 && (s.stageFlags & 8) != 0) {
+      stopped = true;
+      natives::stop();
+    }
+  });
+  EXPECT_EQ(session.joinSdlMain(), 0);
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(session.states().back(), OV_RENPY_STATE_FINISHED) << session.snapshots().back().json;
+  const std::string log = session.logFile("log.txt");
+  EXPECT_TRUE(contains(log, "discard: ")) << log;
+  EXPECT_TRUE(contains(log, "host stop: quit event")) << log;
+  EXPECT_FALSE(contains(log, "game: went on")) << log;
+}
+
 // Logs, from inside the engine, a count kept in the interpreter across sessions, the session
 // module, the control module serving this engine (the one whose last lifecycle call began this
 // session; a parked one ends with its suspension), how many there are, the engine's root and the
