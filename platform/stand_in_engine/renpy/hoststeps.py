@@ -56,12 +56,20 @@ def _open_draw(media, step):
         publish("_publish_frame_viewport", draw.size[0], draw.size[1], 0, 0, draw.size[0], draw.size[1])
 
 
-def _read_events(step):
+def _opened_media(step, prefix):
+    """The display modules with the display open; None (logged) without them."""
     media = window.load_media()
     if media is None:
-        log.write("read: no display modules")
-        return
+        log.write(prefix + ": no display modules")
+        return None
     _open_draw(media, step)
+    return media
+
+
+def _read_events(step):
+    media = _opened_media(step, "read")
+    if media is None:
+        return
     until = step.get("until", {})
     deadline = media.ticks.get_ticks() + int(float(step.get("timeout", 5.0)) * 1000)
     host_actions = step.get("host_actions", True)
@@ -83,11 +91,9 @@ def _read_events(step):
 
 
 def _discard_events(step):
-    media = window.load_media()
+    media = _opened_media(step, "discard")
     if media is None:
-        log.write("discard: no display modules")
         return
-    _open_draw(media, step)
     media.event.pump()
     count = 0
     while media.event.poll() is not None:

@@ -2,7 +2,6 @@
 // control actions, the text rule and extended input.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <thread>
 
@@ -117,32 +116,18 @@ TEST_F(ROUTING_SUITE, OnePointerAtATime) {
 // release leaves it held.
 TEST_F(ROUTING_SUITE, ResetsReleaseTheTrackedPointer) {
   RenPyRuntime *rt = session();
+  constexpr uint32_t kExtendedReset = 0;
   struct Row {
     const char *name;
-    std::function<int(const OVRenPyRuntimeApiV1 *, RenPyRuntime *)> reset;
+    uint32_t lifecycle;  // kExtendedReset: the extended reset instead
     int backend_answer;
     bool released;
   } rows[] = {
-      {"extended reset",
-       [](const OVRenPyRuntimeApiV1 *api, RenPyRuntime *rt) {
-         OVRenPyExtendedInputEventV1 e{};
-         e.size = sizeof e;
-         e.type = OV_RENPY_EXT_RESET_INPUT;
-         return api->send_extended_input(rt, &e);
-       },
-       0, true},
-      {"host stop step", [](const OVRenPyRuntimeApiV1 *api, RenPyRuntime *rt) {
-         return api->forward_lifecycle_with_details(rt, OV_RENPY_LIFECYCLE_STOP, nullptr);
-       }, 0, true},
-      {"host pause step", [](const OVRenPyRuntimeApiV1 *api, RenPyRuntime *rt) {
-         return api->forward_lifecycle_with_details(rt, OV_RENPY_LIFECYCLE_PAUSE, nullptr);
-       }, 0, true},
-      {"host resume step", [](const OVRenPyRuntimeApiV1 *api, RenPyRuntime *rt) {
-         return api->forward_lifecycle_with_details(rt, OV_RENPY_LIFECYCLE_RESUME, nullptr);
-       }, 0, false},
-      {"pause step refused", [](const OVRenPyRuntimeApiV1 *api, RenPyRuntime *rt) {
-         return api->forward_lifecycle_with_details(rt, OV_RENPY_LIFECYCLE_PAUSE, nullptr);
-       }, 6, false},
+      {"extended reset", kExtendedReset, 0, true},
+      {"host stop step", OV_RENPY_LIFECYCLE_STOP, 0, true},
+      {"host pause step", OV_RENPY_LIFECYCLE_PAUSE, 0, true},
+      {"host resume step", OV_RENPY_LIFECYCLE_RESUME, 0, false},
+      {"pause step refused", OV_RENPY_LIFECYCLE_PAUSE, 6, false},
   };
   for (const Row &row : rows) {
     SCOPED_TRACE(row.name);
@@ -150,7 +135,12 @@ TEST_F(ROUTING_SUITE, ResetsReleaseTheTrackedPointer) {
     ASSERT_EQ(send(rt, OV_RENPY_INPUT_POINTER_DOWN, 3), 0);
     fake_backend::results().send_extended_input = row.backend_answer;
     fake_backend::results().forward_lifecycle = row.backend_answer;
-    EXPECT_EQ(row.reset(api, rt), row.backend_answer);
+    OVRenPyExtendedInputEventV1 reset{};
+    reset.size = sizeof reset;
+    reset.type = OV_RENPY_EXT_RESET_INPUT;
+    EXPECT_EQ(row.lifecycle == kExtendedReset ? api->send_extended_input(rt, &reset)
+                                              : api->forward_lifecycle_with_details(rt, row.lifecycle, nullptr),
+              row.backend_answer);
     fake_backend::results().send_extended_input = 0;
     fake_backend::results().forward_lifecycle = 0;
     EXPECT_EQ(send(rt, OV_RENPY_INPUT_POINTER_DOWN, 3), row.released ? 0 : OV_RENPY_STATUS_WRONG_STATE);

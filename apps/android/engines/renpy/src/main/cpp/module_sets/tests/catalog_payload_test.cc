@@ -36,6 +36,11 @@ struct PayloadCall {
   JavaText release = std::string("9.0.1");
   JavaTexts modules = std::vector<JavaText>{std::string("renpy.fixture_audio"), std::string("renpy.fixture_display")};
   JavaTexts requirements = std::vector<JavaText>{std::string("media-backend-sdl2")};
+  // The cp312 identifier of a release, served by the fixture provider of that release.
+  void forRelease(const std::string &v) {
+    setId = "renpy-" + v + "-cp312-android";
+    release = v;
+  }
 };
 
 // The native's answer; fails the test when it left an exception pending.
@@ -106,38 +111,14 @@ INSTANTIATE_TEST_SUITE_P(
         ROW("NullRelease", false, { call.release = std::nullopt; }),
         ROW("OtherRelease", false, { call.release = std::string("9.0.1.1"); }),
         ROW("NoProvider", false, { call.setId = std::string("renpy-9.9.9-cp312-android"); }),
-        ROW("RefusedProvider", false,
-            {
-              call.setId = std::string("renpy-9.0.3-cp312-android");
-              call.release = std::string("9.0.3");
-            }),
+        ROW("RefusedProvider", false, { call.forRelease("9.0.3"); }),
         // Counts past the tables: answered false without reading past them, and never true for a
         // set that the substrate's bind refuses.
-        ROW("RequirementCountTwoTo40", false,
-            {
-              call.setId = std::string("renpy-9.0.9-cp312-android");
-              call.release = std::string("9.0.9");
-            }),
-        ROW("ModuleAndKeyedCountTwoTo40", false,
-            {
-              call.setId = std::string("renpy-9.0.10-cp312-android");
-              call.release = std::string("9.0.10");
-            }),
-        ROW("FiveThousandModules", false,
-            {
-              call.setId = std::string("renpy-9.0.11-cp312-android");
-              call.release = std::string("9.0.11");
-            }),
-        ROW("RequirementsTheBindRefuses", false,
-            {
-              call.setId = std::string("renpy-9.0.12-cp312-android");
-              call.release = std::string("9.0.12");
-            }),
-        ROW("ProviderWithoutRequirements", false,
-            {
-              call.setId = std::string("renpy-9.0.8-cp312-android");
-              call.release = std::string("9.0.8");
-            })));
+        ROW("RequirementCountTwoTo40", false, { call.forRelease("9.0.9"); }),
+        ROW("ModuleAndKeyedCountTwoTo40", false, { call.forRelease("9.0.10"); }),
+        ROW("FiveThousandModules", false, { call.forRelease("9.0.11"); }),
+        ROW("RequirementsTheBindRefuses", false, { call.forRelease("9.0.12"); }),
+        ROW("ProviderWithoutRequirements", false, { call.forRelease("9.0.8"); })));
 
 TEST(SupportsCatalogPayloadBinding, Cp39InAFreshProcessBindsTheProcessToCp39) {
   ov_renpy_bridge_testing_set_substrate_directory(OV_FIXTURE_SUBSTRATE_DIRECTORY);
