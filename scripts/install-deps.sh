@@ -11,6 +11,7 @@ packages=(
   xvfb xauth  # a real X display for the main job's windowed run (SDL's x11 driver)
   libegl-dev libgles-dev libegl-mesa0
   ca-certificates
+  libssl-dev openssl
 )
 
 missing=()
