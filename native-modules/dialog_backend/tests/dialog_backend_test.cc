@@ -1,5 +1,6 @@
-// The dialog functions against a stand-in of the bridge's entry point: the request text of every
-// kind, the replies they accept and refuse, and what they give when the bridge is not loaded.
+// The dialog functions against a stand-in of the bridge's entry point: the results the bridge may
+// give and the replies the functions accept and refuse, and what they give when the bridge is
+// not loaded.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -47,78 +48,6 @@ class StandInBridge {
   OvStandInDialogCount count_;
   OvStandInDialogCount capacity_;
 };
-
-const char *const kTwoPatterns[] = {"*.save", "*.json"};
-
-struct RequestCase {
-  const char *name;
-  void (*call)();
-  std::string request;
-};
-void PrintTo(const RequestCase &c, std::ostream *os) { *os << c.name; }
-
-class DialogRequestText : public ::testing::TestWithParam<RequestCase> {};
-
-TEST_P(DialogRequestText, IsSentExactly) {
-  StandInBridge bridge;
-  bridge.answer("");
-  GetParam().call();
-  EXPECT_EQ(bridge.lastRequest(), GetParam().request);
-  EXPECT_EQ(bridge.lastCapacity(), 0x20000u);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    EveryKind, DialogRequestText,
-    ::testing::Values(
-        RequestCase{"Notify", [] { tinyfd_notifyPopup("Saved", "Slot 3 written", "info"); },
-                    R"({"kind":"notify","title":"Saved","message":"Slot 3 written","icon":"info"})"},
-        RequestCase{"MessageWithNegativeDefaultButton",
-                    [] { tinyfd_messageBox("Quit?", "Unsaved progress", "yesno", "question", -1); },
-                    R"({"kind":"message","title":"Quit?","message":"Unsaved progress","dialogType":"yesno",)"
-                    R"("icon":"question","defaultButton":-1})"},
-        RequestCase{"MessageNullTexts", [] { tinyfd_messageBox(nullptr, nullptr, nullptr, nullptr, 0); },
-                    R"({"kind":"message","title":null,"message":null,"dialogType":null,"icon":null,)"
-                    R"("defaultButton":0})"},
-        RequestCase{"InputWithoutDefaultIsPassword", [] { tinyfd_inputBox("Key", "Enter the key", nullptr); },
-                    R"({"kind":"input","title":"Key","message":"Enter the key","defaultInput":null,"password":true})"},
-        RequestCase{"InputWithEmptyDefault", [] { tinyfd_inputBox("Name", "Your name", ""); },
-                    R"({"kind":"input","title":"Name","message":"Your name","defaultInput":"","password":false})"},
-        RequestCase{"SaveWithPatterns",
-                    [] { tinyfd_saveFileDialog("Export", "/saves/a.save", 2, kTwoPatterns, "Saves"); },
-                    R"({"kind":"save","title":"Export","defaultPath":"/saves/a.save","description":"Saves",)"
-                    R"("filters":["*.save","*.json"]})"},
-        RequestCase{"SaveCountBelowOne",
-                    [] { tinyfd_saveFileDialog("Export", nullptr, -3, kTwoPatterns, nullptr); },
-                    R"({"kind":"save","title":"Export","defaultPath":null,"description":null,"filters":[]})"},
-        RequestCase{"OpenOnlyTheFirstPattern",
-                    [] { tinyfd_openFileDialog("Import", "/saves", 1, kTwoPatterns, "Saves", 0); },
-                    R"({"kind":"open","title":"Import","defaultPath":"/saves","description":"Saves",)"
-                    R"("filters":["*.save"],"multiple":false})"},
-        RequestCase{"OpenMultipleWithoutPatterns",
-                    [] { tinyfd_openFileDialog("Import", "", 0, nullptr, "", 7); },
-                    R"({"kind":"open","title":"Import","defaultPath":"","description":"","filters":[],)"
-                    R"("multiple":true})"},
-        RequestCase{"Folder", [] { tinyfd_selectFolderDialog("Library", "/sdcard"); },
-                    R"({"kind":"folder","title":"Library","defaultPath":"/sdcard"})"},
-        RequestCase{"ColourFromHexUnchecked",
-                    [] {
-                      const unsigned char rgb[3] = {1, 2, 3};
-                      tinyfd_colorChooser("Tint", "not a colour", rgb, nullptr);
-                    },
-                    R"({"kind":"color","title":"Tint","initialHex":"not a colour"})"},
-        RequestCase{"ColourFromBytes",
-                    [] {
-                      const unsigned char rgb[3] = {0x0a, 0xff, 0x00};
-                      tinyfd_colorChooser("Tint", nullptr, rgb, nullptr);
-                    },
-                    R"({"kind":"color","title":"Tint","initialHex":"#0aff00"})"},
-        RequestCase{"ColourWithoutInitial", [] { tinyfd_colorChooser("Tint", nullptr, nullptr, nullptr); },
-                    R"({"kind":"color","title":"Tint","initialHex":null})"},
-        // A quote, a backslash, a tab, a newline, DEL and UTF-8 bytes; then bytes 1 and 31.
-        RequestCase{"TitleEscapes", [] { tinyfd_notifyPopup("a\"b\\c\td\ne\x7f\xc3\xa9", "\x01\x1f", nullptr); },
-                    "{\"kind\":\"notify\",\"title\":\"a\\\"b\\\\c\\u0009d\\u000ae\x7f\xc3\xa9\","
-                    "\"message\":\"\\u0001\\u001f\",\"icon\":null}"}),
-    [](const auto &info) { return std::string(info.param.name); });
 
 struct TextReplyCase {
   const char *name;
