@@ -1,25 +1,9 @@
 """The catalog's renpy.ecsign and renpy.tfd, created from the catalog's module table."""
 
-import _imp
-import importlib.machinery
 import json
-import sys
-import types
 
 from case_checks import check, check_equal
-
-
-def load(name):
-    """Creates a module of the catalog as the host's importer does: from the interpreter's inittab."""
-    parent = name.rpartition(".")[0]
-    if parent and parent not in sys.modules:
-        package = types.ModuleType(parent)
-        package.__path__ = []
-        sys.modules[parent] = package
-    spec = importlib.machinery.ModuleSpec(name, importlib.machinery.BuiltinImporter, origin="built-in")
-    module = _imp.create_builtin(spec)
-    sys.modules[name] = module
-    return module
+from set_modules import load
 
 
 def signing_round_trip():

@@ -55,12 +55,7 @@ void RunCatalogCase(const char *name, bool withBridge) {
     ASSERT_NE(g_bridge, nullptr) << dlerror();
     ASSERT_EQ(PyImport_AppendInittab("_ov_dialog_bridge", InitBridge), 0);
   }
-  const OVRenPyNativeModuleSetV1 *set = OVRenPyAndroidCatalogModuleSetV1(kSetId);
-  ASSERT_NE(set, nullptr);
-  for (uint64_t i = 0; i < set->module_count; ++i) {
-    const OVRenPyNativeModuleBindingV1 &entry = set->modules[i];
-    ASSERT_EQ(PyImport_AppendInittab(entry.name, reinterpret_cast<PyObject *(*)(void)>(entry.init)), 0);
-  }
+  ov_test::AppendModuleTable(OVRenPyAndroidCatalogModuleSetV1(kSetId));
   ov_test::StartPython({OV_TEST_CASES_DIR});
   EXPECT_EQ(ov_test::RunPythonCase("catalog_cases", name), "");
 }
