@@ -12,17 +12,19 @@
 #include <cstring>
 #include <string>
 
+#include "ov_renpy/game_dialog.h"
+
 namespace {
 
-using DialogEntry = int (*)(const char *request, char *out, size_t capacity);
+using DialogEntry = OVRenPyAndroidDialogFn;
 
-constexpr size_t kReplyCapacity = 0x20000;
+constexpr size_t kReplyCapacity = OV_RENPY_DIALOG_REPLY_CAPACITY;
 
 // Only a bridge the process already loaded is used; the handle is never closed.
 DialogEntry resolve_android_dialog() {
-  void *bridge = dlopen("libengine_vn.so", RTLD_NOW | RTLD_NOLOAD);
+  void *bridge = dlopen(OV_RENPY_DIALOG_LIBRARY, RTLD_NOW | RTLD_NOLOAD);
   if (bridge == nullptr) return nullptr;
-  return reinterpret_cast<DialogEntry>(dlsym(bridge, "ov_renpy_android_dialog"));
+  return reinterpret_cast<DialogEntry>(dlsym(bridge, OV_RENPY_DIALOG_ENTRY_NAME));
 }
 
 // Looked up once per process, on the first request; the answer, null included, stays.

@@ -2,12 +2,16 @@
 
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "platform_services/platform_upcall.h"
 #include "session/java_utf8.h"
 
 using platform_services::callPlatformServices;
 using platform_services::PlatformServicesCache;
+
+static_assert(std::is_same_v<decltype(&ov_renpy_android_dialog), OVRenPyAndroidDialogFn>,
+              "the exported entry point has the type the dialog backend calls");
 
 int ov_renpy_android_dialog(const char *request, char *out, size_t capacity) {
   if (request == nullptr || out == nullptr || capacity == 0) {

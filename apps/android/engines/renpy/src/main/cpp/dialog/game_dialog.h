@@ -6,14 +6,12 @@
 
 #include <stddef.h>
 
+#include "ov_renpy/game_dialog.h"
 #include "session/bridge_export.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/* The longest request text, in bytes without its NUL. */
-#define OV_RENPY_DIALOG_MAX_REQUEST 0x20000
 
 /* Hands the JSON request (NUL-terminated UTF-8) to Java's showGameDialog and blocks the calling
  * thread until it answers. Answers the reply's byte count with the reply and a NUL in out, or -1.
