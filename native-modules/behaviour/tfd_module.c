@@ -95,16 +95,20 @@ static PyObject *select_folder_dialog(PyObject *self, PyObject *args) {
   return text_result(tinyfd_selectFolderDialog(title, default_path));
 }
 
-/* (title, default hex or None, default (r, g, b) or None) -> (hex, (r, g, b)) or None. */
+/* (title, default hex or None, default [r, g, b] (any sequence) or None) -> (hex, (r, g, b)) or None. */
 static PyObject *color_chooser(PyObject *self, PyObject *args) {
   const char *title, *default_hex;
   PyObject *default_rgb;
   unsigned char initial[3], chosen[3];
   (void)self;
   if (!PyArg_ParseTuple(args, "zzO", &title, &default_hex, &default_rgb)) return NULL;
-  if (default_rgb != Py_None &&
-      !PyArg_ParseTuple(default_rgb, "bbb;default colour must be three bytes", &initial[0], &initial[1], &initial[2]))
-    return NULL;
+  if (default_rgb != Py_None) {
+    PyObject *values = PySequence_Tuple(default_rgb);
+    int parsed = values != NULL && PyArg_ParseTuple(values, "bbb;default colour must be three bytes", &initial[0],
+                                                    &initial[1], &initial[2]);
+    Py_XDECREF(values);
+    if (!parsed) return NULL;
+  }
   const char *reply = tinyfd_colorChooser(title, default_hex, default_rgb != Py_None ? initial : NULL, chosen);
   if (reply == NULL) Py_RETURN_NONE;
   return Py_BuildValue("N(iii)", text_result(reply), chosen[0], chosen[1], chosen[2]);
