@@ -171,6 +171,13 @@ TEST(EcSignKnownAnswer, OpenSslKeysAndSignaturesAreRead) {
   EXPECT_EQ(ec_sign_verify_der(publicKey, kMessage.data(), kMessage.size(), theirDer.data(), theirDer.size()), 1);
   EVP_PKEY_free(publicKey);
 
+  // Keys kept by earlier builds in the PKCS #8 wrapping decode too, as the same key.
+  tool.run("pkcs8 -topk8 -nocrypt -in key.pem -outform DER -out key-pkcs8.der");
+  const Bytes wrapped = tool.read("key-pkcs8.der");
+  ASSERT_NE(wrapped, privateKey);
+  EXPECT_EQ(ec_sign_validate_key(0, wrapped.data(), wrapped.size()), 1);
+  EXPECT_EQ(publicOf(wrapped), tool.read("key-pub.der"));
+
   // A SHA-256 signature of the same message is not ours.
   tool.run("dgst -sha256 -sign key.pem -out sig256.der message.bin");
   EXPECT_EQ(verifies(tool.read("key-pub.der"), kMessage, derToRaw(tool.read("sig256.der"))), 0);
