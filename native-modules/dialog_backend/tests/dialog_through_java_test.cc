@@ -137,6 +137,14 @@ TEST_F(DialogThroughJava, ReplyMustFitTheBufferWithItsNul) {
   EXPECT_STREQ(longest, "") << "the failed request overwrote the thread's reply";
 }
 
+// The bridge refuses a request above 128 KiB before Java sees it.
+TEST_F(DialogThroughJava, OversizedRequestNeverReachesJava) {
+  services::answerText("showGameDialog", "/sdcard");
+  const std::string longTitle(0x20000, 't');
+  EXPECT_EQ(tinyfd_selectFolderDialog(longTitle.c_str(), "/"), nullptr);
+  EXPECT_TRUE(calls().empty());
+}
+
 TEST_F(DialogThroughJava, JavaThrowingOrAnsweringNullGivesEmptyResults) {
   unsigned char rgb[3] = {9, 9, 9};
   services::throwOn("showGameDialog", "no activity");
