@@ -4,11 +4,13 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+
 #include <ostream>
 #include <string>
 #include <thread>
 
 #include "ov_renpy_modules/tinyfd_backend.h"
+#include "reply_sized_allocations.h"
 #include "stand_in_bridge_dialog.h"
 
 namespace {
@@ -187,6 +189,20 @@ TEST(DialogReplyBuffer, BelongsToTheThreadAndIsReplacedByItsNextRequest) {
   bridge.result(-1);
   EXPECT_EQ(tinyfd_selectFolderDialog("t", "p"), nullptr);
   EXPECT_STREQ(first, "") << "a failed request still overwrites the thread's reply";
+}
+
+TEST(DialogReplyBuffer, OnlyTheThreadsFirstRequestAllocatesIt) {
+  StandInBridge bridge;
+  bridge.answer("/first");
+  ASSERT_NE(tinyfd_selectFolderDialog("t", "p"), nullptr);
+  EXPECT_EQ(replySizedAllocations(), 1);
+  bridge.answer("/second, a longer reply than the first");
+  ASSERT_NE(tinyfd_selectFolderDialog("t", "p"), nullptr);
+  bridge.result(-1);
+  EXPECT_EQ(tinyfd_selectFolderDialog("t", "p"), nullptr);
+  bridge.answer("ok");
+  ASSERT_NE(tinyfd_inputBox("t", "m", nullptr), nullptr);
+  EXPECT_EQ(replySizedAllocations(), 1);
 }
 
 // Only a bridge that is in the process at the first request is ever used.
