@@ -1,11 +1,12 @@
 include(CTest)
 include(GoogleTest)
 
-# ov_add_gtest(<name> SOURCES ... [LIBS ...] [ENV ...]): a GoogleTest binary whose every test
-# case is a ctest entry of its own, so each case runs in a fresh process (much state here is
-# process-wide by design: one session, one substrate, one interpreter, one JVM).
+# ov_add_gtest(<name> SOURCES ... [LIBS ...] [ENV ...] [FAIL_OUTPUT <regex>]): a GoogleTest binary
+# whose every test case is a ctest entry of its own, so each case runs in a fresh process (much
+# state here is process-wide by design: one session, one substrate, one interpreter, one JVM).
+# A case whose output matches FAIL_OUTPUT fails (such as -Xcheck:jni's warnings).
 function(ov_add_gtest name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;FAIL_OUTPUT" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -17,7 +18,11 @@ function(ov_add_gtest name)
   if(T_ENV)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${T_ENV}")
   endif()
+  set(properties TIMEOUT ${T_TIMEOUT})
+  if(T_FAIL_OUTPUT)
+    list(APPEND properties FAIL_REGULAR_EXPRESSION "${T_FAIL_OUTPUT}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES TIMEOUT ${T_TIMEOUT})
+    PROPERTIES ${properties})
 endfunction()

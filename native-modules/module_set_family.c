@@ -4,7 +4,6 @@
 #include <stdbool.h>
 #include <string.h>
 
-#include "engine_sound_core.h"
 
 /* The alias slots are written once under alias_once; every lookup passes through it first, so no
  * reader sees a slot being written. */
@@ -34,7 +33,7 @@ const OVRenPyNativeModuleSetV1 *ov_module_set_lookup(const char *set_id) {
 }
 
 /* By address only: a copy with the same bytes is someone else's record. */
-static bool is_family_record(const OVRenPyNativeModuleSetV1 *set) {
+bool ov_module_set_is_family_record(const OVRenPyNativeModuleSetV1 *set) {
   const OvModuleSetFamily *family = &ov_module_set_family;
   if (set == family->base) return true;
   for (size_t i = 0; i < family->alias_count; ++i)
@@ -42,19 +41,10 @@ static bool is_family_record(const OVRenPyNativeModuleSetV1 *set) {
   return false;
 }
 
-int ov_module_set_bind_hook(const OVRenPyNativeModuleSetV1 *set) { return is_family_record(set) ? 0 : 2; }
+int ov_module_set_bind_hook(const OVRenPyNativeModuleSetV1 *set) {
+  return ov_module_set_is_family_record(set) ? 0 : 2;
+}
 
-int ov_module_set_unbind_hook(const OVRenPyNativeModuleSetV1 *set) { return is_family_record(set) ? 0 : 2; }
-
-int ov_module_set_teardown_hook(const OVRenPyNativeModuleSetV1 *set) {
-  if (!is_family_record(set)) return 2;
-  RPS_quit();
-  /* The sound core makes a new mutex at every initialisation; without one it was never started
-   * since the last teardown and has no streams left to close. */
-  if (name_mutex != NULL) {
-    RPS_periodic();
-    SDL_DestroyMutex(name_mutex);
-    name_mutex = NULL;
-  }
-  return 0;
+int ov_module_set_unbind_hook(const OVRenPyNativeModuleSetV1 *set) {
+  return ov_module_set_is_family_record(set) ? 0 : 2;
 }

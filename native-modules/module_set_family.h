@@ -4,6 +4,7 @@
 #ifndef OV_MODULE_SET_FAMILY_H
 #define OV_MODULE_SET_FAMILY_H
 
+#include <stdbool.h>
 #include <stddef.h>
 
 #include "ov_renpy/native_module_set.h"
@@ -43,7 +44,11 @@ extern const OvModuleSetFamily ov_module_set_family;
 /* The lookup of the set library: any thread. */
 const OVRenPyNativeModuleSetV1 *ov_module_set_lookup(const char *set_id);
 
-/* The three hooks of every record of the family: 2 for a record that is not one of them. */
+/* By address only: a copy with the same bytes is someone else's record. */
+bool ov_module_set_is_family_record(const OVRenPyNativeModuleSetV1 *set);
+
+/* The three hooks of every record of the family: 2 for a record that is not one of them. The
+ * teardown hook comes from the library's sound core side (module_set_teardown.c for the sets). */
 int ov_module_set_bind_hook(const OVRenPyNativeModuleSetV1 *set);
 int ov_module_set_unbind_hook(const OVRenPyNativeModuleSetV1 *set);
 /* Engine main thread: shuts the sound core down and closes the streams it left behind. */

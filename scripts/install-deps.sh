@@ -12,6 +12,7 @@ packages=(
   libegl-dev libgles-dev libegl-mesa0
   ca-certificates
   valgrind
+  libssl-dev openssl
 )
 
 missing=()

@@ -1,6 +1,6 @@
-/* The few compiled modules of a set that behave like the engine's, over SDL 2, for Python 3
- * builds: the display (one window), the event queue and the clock. Every other module of a set
- * is an empty stand-in. Each creator makes the module under the dotted name its set gives it.
+/* The few compiled modules of a set that behave like the engine's, for Python 3 builds: over
+ * SDL 2 the display (one window), the event queue and the clock; the dialogs over the library's
+ * dialog backend. Every other module of a set is an empty stand-in. Each creator makes the module under the dotted name its set gives it.
  * All of them run on the engine thread with the GIL held; the GIL guards their state. */
 #ifndef OV_BEHAVIOUR_MODULES_H
 #define OV_BEHAVIOUR_MODULES_H
@@ -10,5 +10,6 @@
 PyObject *ov_behaviour_display_module(const char *name);
 PyObject *ov_behaviour_event_module(const char *name);
 PyObject *ov_behaviour_time_module(const char *name);
+PyObject *ov_behaviour_tfd_module(const char *name);
 
 #endif

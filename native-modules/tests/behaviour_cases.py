@@ -1,31 +1,16 @@
 """The set's display, event and time modules over real SDL 2, and the stand-in engine on them."""
 
-import _imp
-import importlib.machinery
 import io
 import os
 import sys
 import tempfile
-import types
 
 import _ov_case_texts
 import _ov_sdl_push as push
 from case_checks import check, check_equal
+from set_modules import load
 
 PACKAGE = _ov_case_texts.package
-
-
-def load(name):
-    """Creates a module of the set as the host's importer does: from the interpreter's inittab."""
-    parent = name.rpartition(".")[0]
-    if parent and parent not in sys.modules:
-        package = types.ModuleType(parent)
-        package.__path__ = []
-        sys.modules[parent] = package
-    spec = importlib.machinery.ModuleSpec(name, importlib.machinery.BuiltinImporter, origin="built-in")
-    module = _imp.create_builtin(spec)
-    sys.modules[name] = module
-    return module
 
 
 def modules():

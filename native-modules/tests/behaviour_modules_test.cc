@@ -99,12 +99,7 @@ PyObject *InitPush() { return PyModule_Create(&push_definition); }
 
 void RunBehaviourCase(const char *name) {
   // The whole table enters the inittab, as the host registers a set before CPython starts.
-  const OVRenPyNativeModuleSetV1 *set = OV_TEST_LOOKUP(nullptr);
-  ASSERT_NE(set, nullptr);
-  for (uint64_t i = 0; i < set->module_count; ++i) {
-    const OVRenPyNativeModuleBindingV1 &entry = set->modules[i];
-    ASSERT_EQ(PyImport_AppendInittab(entry.name, reinterpret_cast<PyObject *(*)(void)>(entry.init)), 0);
-  }
+  ov_test::AppendModuleTable(OV_TEST_LOOKUP(nullptr));
   ASSERT_EQ(PyImport_AppendInittab("_ov_sdl_push", InitPush), 0);
   ov_test::StartPython({OV_TEST_ENGINE_DIR, OV_TEST_CASES_DIR, OV_TEST_ENGINE_FAKES_DIR});
   ov_test::SetCaseText("package", OV_TEST_PYGAME_PACKAGE);

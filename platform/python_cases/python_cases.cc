@@ -46,6 +46,15 @@ const char kRunner[] =
 
 }  // namespace
 
+void AppendModuleTable(const OVRenPyNativeModuleSetV1 *set) {
+  if (set == nullptr) throw std::runtime_error("no module set");
+  for (uint64_t i = 0; i < set->module_count; ++i) {
+    const OVRenPyNativeModuleBindingV1 &entry = set->modules[i];
+    if (PyImport_AppendInittab(entry.name, reinterpret_cast<PyObject *(*)(void)>(entry.init)) != 0)
+      throw std::runtime_error(std::string("the inittab refused ") + entry.name);
+  }
+}
+
 void StartPython(const std::vector<std::string> &paths) {
   PyConfig config;
   PyConfig_InitIsolatedConfig(&config);

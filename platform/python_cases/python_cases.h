@@ -6,7 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "ov_renpy/native_module_set.h"
+
 namespace ov_test {
+
+// Enters every module of the set's module table in the inittab, as the host registers a set
+// before CPython starts; throws when the inittab refuses one. Call before StartPython.
+void AppendModuleTable(const OVRenPyNativeModuleSetV1 *set);
 
 // Starts the interpreter with the standard library, lib-dynload, the shared checks (module
 // "case_checks") and `paths` on the search path.

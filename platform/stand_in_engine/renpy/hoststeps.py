@@ -16,8 +16,12 @@ adapters do not poll then hears of a host stop only through SDL's quit event.
   map_key       ask the host to route Android key code "key" to scancode "target"
   pause_audio   the game's own audio pause; resume_audio ends it
   wait_resume   log whether the host is paused, then wait until it resumes
+  dialog        call the engine's dialog function "function" of renpy.tfd (the native module set's)
+                with "args" and log "dialog: <function> -> <repr of the result>"; "dialog: no
+                renpy.tfd" when the set has none
 """
 
+import importlib
 import time
 
 import renpy
@@ -132,6 +136,16 @@ def _wait_resume(step):
     log.write("resumed: %s" % _platform("wait_for_resume"))
 
 
+def _dialog(step):
+    try:
+        tfd = importlib.import_module("renpy.tfd")
+    except ImportError:
+        log.write("dialog: no renpy.tfd")
+        return
+    result = getattr(tfd, step["function"])(*step.get("args", ()))
+    log.write("dialog: %s -> %r" % (step["function"], result))
+
+
 STEPS = {
     "read_events": _read_events,
     "busy": _busy,
@@ -140,4 +154,5 @@ STEPS = {
     "pause_audio": _audio("pause_audio"),
     "resume_audio": _audio("resume_audio"),
     "wait_resume": _wait_resume,
+    "dialog": _dialog,
 }

@@ -169,6 +169,17 @@ TEST(SupportsCatalogPayloadOwnSet, AnAliasAnswersItsOwnRelease) {
   call.release = std::string("8.5.4.26081701");
   EXPECT_TRUE(callSupportsCatalogPayload(call));
 }
+
+// The SDL 3 catalog through its release's provider, as the product ships them.
+TEST(SupportsCatalogPayloadSdl3Catalog, TheProviderServesTheCatalogsModulesAndTokens) {
+  ov_renpy_bridge_testing_set_substrate_directory(OV_REAL_SUBSTRATE_DIRECTORY);
+  PayloadCall call;
+  call.setId = std::string("renpy-8.6.0.26121501-cp312-android");
+  call.release = std::string("8.6.0.26121501");
+  call.modules = std::vector<JavaText>{std::string("renpy.ecsign"), std::string("renpy.tfd"), std::string("_renpy")};
+  call.requirements = std::vector<JavaText>{std::string("media-backend-sdl3"), std::string("live2d-cubism-5")};
+  EXPECT_TRUE(callSupportsCatalogPayload(call));
+}
 #endif
 
 }  // namespace
