@@ -9,6 +9,7 @@ packages=(
   openjdk-17-jdk-headless
   libsdl2-dev
   xvfb xauth  # a real X display for the main job's windowed run (SDL's x11 driver)
+  libfreetype-dev libharfbuzz-dev libfribidi-dev fonts-dejavu-core python3-fonttools
   libegl-dev libgles-dev libegl-mesa0
   ca-certificates
   valgrind

@@ -11,6 +11,7 @@
 #include "sdl3_host_hooks.h"
 #include "selected_module_import.h"
 #include "substrate_export.h"
+#include "text_shaper.h"
 
 /* Decided by the first call, which the module registration makes on the engine main thread
  * before the interpreter starts; later calls only read it. */
@@ -78,10 +79,17 @@ PyObject *control_publish_frame_viewport(PyObject *self, PyObject *args) {
   Py_RETURN_NONE;
 }
 
-/* Places 2 to 5 belong to the text shaper's four functions once it is part of the build. */
 static PyMethodDef control_methods[] = {
     {"_publish_game_progress", control_publish_game_progress, METH_VARARGS,
      "Publish an absolute dialogue coverage snapshot."},
+    {"_premultiply_glyph", ovrenpy_premultiply_glyph, METH_VARARGS,
+     "Converts bounded glyph bytes to the exact text texture alpha contract."},
+    {"_font_coverage", ovrenpy_font_coverage, METH_VARARGS,
+     "Checks Unicode scalar coverage in bounded in-memory font bytes."},
+    {"_bidi_paragraph", ovrenpy_bidi_paragraph, METH_VARARGS,
+     "Resolves bounded paragraph bidi order with source-scalar ownership."},
+    {"_shape_text", (PyCFunction)(void (*)(void))ovrenpy_shape_text, METH_VARARGS | METH_KEYWORDS,
+     "Shapes and rasterizes bounded text with native font-cluster fallback."},
     {"poll", control_poll, METH_NOARGS, "Returns and consumes pending fixed host-control actions."},
     {"_cleanup_media", control_cleanup_media, METH_NOARGS, "Runs the trusted native Ren'Py media session boundary."},
     {"_initialize_selected_native_module", selected_native_module_initialize, METH_VARARGS,

@@ -11,4 +11,12 @@ set(OV_PYTHON_MODULE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/platform_session_context.c
   ${CMAKE_CURRENT_LIST_DIR}/platform_speech_type.c
   ${CMAKE_CURRENT_LIST_DIR}/platform_url.c
-  ${CMAKE_CURRENT_LIST_DIR}/platform_video.c)
+  ${CMAKE_CURRENT_LIST_DIR}/platform_video.c
+  ${CMAKE_CURRENT_LIST_DIR}/text_bidi.c
+  ${CMAKE_CURRENT_LIST_DIR}/text_coverage.c
+  ${CMAKE_CURRENT_LIST_DIR}/text_glyph.c
+  ${CMAKE_CURRENT_LIST_DIR}/text_premultiply.c
+  ${CMAKE_CURRENT_LIST_DIR}/text_shape.c
+  ${CMAKE_CURRENT_LIST_DIR}/text_shape_state.c)
+# What those sources link beyond the interpreter: the text shaper's FreeType, HarfBuzz and FriBidi.
+set(OV_PYTHON_MODULE_LIBS PkgConfig::FREETYPE PkgConfig::HARFBUZZ PkgConfig::FRIBIDI)

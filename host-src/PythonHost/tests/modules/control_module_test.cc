@@ -119,11 +119,13 @@ TEST(CONTROL_CHANNEL_SUITE, RefusedActionsLeaveTheWordUnchanged) {
 TEST_F(CONTROL_SUITE, ModuleCarriesItsFunctionsInOrder) {
   EXPECT_EQ(eval("c.__doc__"), "'Restricted native control channel owned by Orvale.'");
   EXPECT_EQ(eval("[k for k in vars(c) if not k.startswith('__')]"),
-            "['_publish_game_progress', 'poll', '_cleanup_media', '_initialize_selected_native_module', "
+            "['_publish_game_progress', '_premultiply_glyph', '_font_coverage', '_bidi_paragraph', '_shape_text', "
+            "'poll', '_cleanup_media', '_initialize_selected_native_module', "
             "'_exec_selected_native_module', '_selected_native_module_available', '_publish_frame_viewport', "
             "'_publish_interaction_state', '_notify_skip_blocked_by_unread', '_publish_startup_progress', "
             "'_publish_runtime_exception']");
   EXPECT_EQ(eval("c.poll.__doc__"), "'Returns and consumes pending fixed host-control actions.'");
+  EXPECT_EQ(eval("c._shape_text.__doc__"), "'Shapes and rasterizes bounded text with native font-cluster fallback.'");
   EXPECT_EQ(register_control_module(), 0) << "the first answer is kept";
 }
 
