@@ -11,12 +11,15 @@ set(OV_PYTHON_MODULE_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/platform_session_context.c
   ${CMAKE_CURRENT_LIST_DIR}/platform_speech_type.c
   ${CMAKE_CURRENT_LIST_DIR}/platform_url.c
-  ${CMAKE_CURRENT_LIST_DIR}/platform_video.c
+  ${CMAKE_CURRENT_LIST_DIR}/platform_video.c)
+# The text shaper's own sources (part of the control module).
+set(OV_TEXT_SHAPER_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/text_bidi.c
   ${CMAKE_CURRENT_LIST_DIR}/text_coverage.c
   ${CMAKE_CURRENT_LIST_DIR}/text_glyph.c
   ${CMAKE_CURRENT_LIST_DIR}/text_premultiply.c
   ${CMAKE_CURRENT_LIST_DIR}/text_shape.c
   ${CMAKE_CURRENT_LIST_DIR}/text_shape_state.c)
+list(APPEND OV_PYTHON_MODULE_SOURCES ${OV_TEXT_SHAPER_SOURCES})
 # What those sources link beyond the interpreter: the text shaper's FreeType, HarfBuzz and FriBidi.
 set(OV_PYTHON_MODULE_LIBS PkgConfig::FREETYPE PkgConfig::HARFBUZZ PkgConfig::FRIBIDI)

@@ -7,6 +7,10 @@
 
 #include <Python.h>
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 /* (font_bytes, face_index, text_unicode, size, direction, language, bold=0.0, italic=0, outline=0.0,
  * antialias=1, fallback_bytes=None, fallback_bold=None, fallback_italic=None) -> dict. */
 PyObject *ovrenpy_shape_text(PyObject *self, PyObject *args, PyObject *kwargs);
@@ -16,5 +20,9 @@ PyObject *ovrenpy_font_coverage(PyObject *self, PyObject *args);
 PyObject *ovrenpy_bidi_paragraph(PyObject *self, PyObject *args);
 /* (rgba bytes, (r, g, b, a)) -> bytes tinted by the colour and premultiplied by alpha. */
 PyObject *ovrenpy_premultiply_glyph(PyObject *self, PyObject *args);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif
