@@ -21,7 +21,8 @@
   relaunch     ask for a fresh relaunch with "first_frame" (true)
   thread       start a daemon thread "name" that stays alive
 
-and those of renpy.hoststeps (read_events, busy, map_key, pause_audio, resume_audio, wait_resume).
+and those of renpy.hoststeps (read_events, busy, map_key, pause_audio, resume_audio, wait_resume)
+and renpy.text (shape_text).
 
 A host stop seen by poll, wait_tap or a host step ends the game with SystemExit(0).
 """
@@ -33,7 +34,7 @@ import threading
 import time
 
 import renpy
-from renpy import config, hoststeps, log
+from renpy import config, hoststeps, log, text
 from renpy.hostcontrol import poll_actions as _poll_actions, publish as _publish
 from renpy.display import window
 
@@ -169,6 +170,7 @@ _STEPS = {
     "thread": _thread,
 }
 _STEPS.update(hoststeps.STEPS)
+_STEPS.update(text.STEPS)
 
 
 def run_step(step):

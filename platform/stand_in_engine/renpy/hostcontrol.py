@@ -14,12 +14,12 @@ def _control():
     return _ov_renpy_native_control
 
 
-def publish(name, *arguments):
+def publish(name, *arguments, **options):
     control = _control()
     if control is None:
         log.write("control: unavailable for " + name)
         return None
-    return getattr(control, name)(*arguments)
+    return getattr(control, name)(*arguments, **options)
 
 
 def poll_actions():

@@ -2,6 +2,7 @@
 
 import os
 import sys
+import tempfile
 import threading
 
 import _ov_renpy_native_control as control
@@ -250,6 +251,28 @@ def platform_steps_call_the_platform_services():
     check_equal([line for line in run.log() if line.startswith(("map_key:", "audio:", "paused:", "resumed:"))],
                 ["map_key: 4->41 True", "audio: pause_audio True", "audio: resume_audio True", "paused: False",
                  "resumed: True"], "log")
+
+
+def shape_text_draws_the_visual_line_in_the_game_fonts():
+    fonts = tempfile.mkdtemp(prefix="ov-engine-fonts-")
+    for name, content in (("main.ttf", b"main font"), ("fallback.ttf", b"fallback font")):
+        with open(os.path.join(fonts, name), "wb") as stream:
+            stream.write(content)
+    control.bidi_rtl = True
+    run = engine_fixture.play([{"do": "shape_text", "font": os.path.join(fonts, "main.ttf"),
+                                "fallback": os.path.join(fonts, "fallback.ttf"), "text": "a? \u05d0", "size": 30}])
+    check_equal(control.published("bidi"), [((0x61, 0x3F, 0x20, 0x5D0),)], "bidi")
+    check_equal(control.published("shape"),
+                [(b"main font", 0, "\u05d0 ?a", 30.0, "ltr", "en", b"fallback font", {})], "shape")
+    check_equal([line for line in run.log() if line.startswith("text:")],
+                ["text: glyphs=4 inked=3 notdef=1 fallback=1 rtl=1 sources=3,2,1,0"], "log")
+
+    control.bidi_rtl = False
+    run = engine_fixture.play([{"do": "shape_text", "font": os.path.join(fonts, "main.ttf"), "text": "ab",
+                                "language": "de"}])
+    check_equal(control.published("shape"), [(b"main font", 0, "ab", 24.0, "ltr", "de", None, {})], "defaults")
+    check_equal([line for line in run.log() if line.startswith("text:")],
+                ["text: glyphs=2 inked=2 notdef=0 fallback=0 rtl=0 sources=0,1"], "log")
 
 
 def relaunch_goes_through_the_host_handler():

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -338,6 +340,27 @@ TEST_P(GameSessionTest, LaterSessionsReuseTheInterpreterAndAnotherEngineParksThe
             "begin_real_session,cleanup,suspend_engine_graph,resume_engine_graph,begin_real_session,cleanup,"
             "begin_real_session")
       << probes[3];
+}
+
+std::string fileBytes(const char *path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A line of Latin and Hebrew drawn as the engine's text layer draws it here: the host's bidi puts
+// it in visual order, and the host's shaper draws it in the game's font, the Hebrew letters, which
+// that font lacks, in the game's fallback font.
+TEST_P(GameSessionTest, TheEngineDrawsTextWithTheHostShaperAndTheGameFonts) {
+  GameSetup setup = game(abi(), {R"({"do": "shape_text", "font": "serif.ttf", "fallback": "sans.ttf",
+                                     "text": "abc \u05e9\u05dc\u05d5\u05dd", "language": "he"})",
+                                 R"({"do": "exit", "code": 0})"});
+  setup.gameFiles = {{"serif.ttf", fileBytes(OV_TEST_DEJAVU_SERIF)}, {"sans.ttf", fileBytes(OV_TEST_DEJAVU_SANS)}};
+  ASSERT_GT(setup.gameFiles[0].second.size(), 1000u);
+  GameSession session(setup);
+  EXPECT_EQ(session.play(), 0) << session.snapshots().back().json;
+  EXPECT_EQ(session.snapshots().back().state, OV_RENPY_STATE_FINISHED) << session.snapshots().back().json;
+  const std::string log = session.logFile("log.txt");
+  EXPECT_TRUE(contains(log, "text: glyphs=8 inked=7 notdef=0 fallback=4 rtl=0 sources=0,1,2,3,7,6,5,4")) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Substrates, GameSessionTest, testing::Values("cp312", "cp39"),
