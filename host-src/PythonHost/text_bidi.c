@@ -4,11 +4,6 @@
 #include "text_shape_state.h"
 #include "text_shaper.h"
 
-static PyObject *value_error(const char *text) {
-  PyErr_SetString(PyExc_ValueError, text);
-  return NULL;
-}
-
 static PyObject *paragraph_result(const FriBidiChar *visual, const FriBidiStrIndex *map, Py_ssize_t n, int rtl) {
   PyObject *scalars = PyList_New(n), *indices = PyList_New(n);
   if (scalars == NULL || indices == NULL) goto failed;
@@ -45,14 +40,14 @@ static PyObject *resolve(PyObject *sequence, Py_ssize_t n) {
     const unsigned long c = PyLong_AsUnsignedLong(items[i]);
     if (c == (unsigned long)-1 && PyErr_Occurred()) goto done;
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-      value_error("Invalid Unicode scalar.");
+      ovt_value_error("Invalid Unicode scalar.");
       goto done;
     }
     logical[i] = (FriBidiChar)c;
   }
   FriBidiParType direction = FRIBIDI_PAR_ON;
   if (fribidi_log2vis(logical, (FriBidiStrIndex)n, &direction, visual, NULL, map, NULL) == 0) {
-    value_error("Unable to resolve paragraph direction.");
+    ovt_value_error("Unable to resolve paragraph direction.");
     goto done;
   }
   result = paragraph_result(visual, map, n, FRIBIDI_IS_RTL(direction) ? 1 : 0);
@@ -67,6 +62,7 @@ done:
 PyObject *ovrenpy_bidi_paragraph(PyObject *self, PyObject *args) {
   (void)self;
   static const char not_scalars[] = "Expected Unicode scalar values.";
+  static const char paragraph_limit[] = "Paragraph exceeds the scalar limit.";
   PyObject *argument;
   if (!PyArg_ParseTuple(args, "O:_bidi_paragraph", &argument)) return NULL;
   /* Only sequences are taken, and their length is checked before they are copied: an iterator or
@@ -77,12 +73,12 @@ PyObject *ovrenpy_bidi_paragraph(PyObject *self, PyObject *args) {
   }
   const Py_ssize_t declared = PySequence_Size(argument);
   if (declared < 0) return NULL;
-  if (declared < 1 || (size_t)declared > OVT_MAX_SCALARS) return value_error("Paragraph exceeds the scalar limit.");
+  if (declared < 1 || (size_t)declared > OVT_MAX_SCALARS) return ovt_value_error_result(paragraph_limit);
   PyObject *sequence = PySequence_Fast(argument, not_scalars);
   if (sequence == NULL) return NULL;
   const Py_ssize_t n = PySequence_Fast_GET_SIZE(sequence);
-  PyObject *result = n < 1 || (size_t)n > OVT_MAX_SCALARS ? value_error("Paragraph exceeds the scalar limit.")
-                                                          : resolve(sequence, n);
+  PyObject *result =
+      n < 1 || (size_t)n > OVT_MAX_SCALARS ? ovt_value_error_result(paragraph_limit) : resolve(sequence, n);
   Py_DECREF(sequence);
   return result;
 }

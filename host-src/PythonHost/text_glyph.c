@@ -4,11 +4,6 @@
 #include FT_BITMAP_H
 #include FT_GLYPH_H
 
-static int value_error(const char *text) {
-  PyErr_SetString(PyExc_ValueError, text);
-  return -1;
-}
-
 static uint8_t gray_alpha(uint8_t value, unsigned short grays) {
   if (grays < 2 || grays == 256) return value;
   return (uint8_t)((unsigned)value * 255u / (unsigned)(grays - 1));
@@ -113,9 +108,9 @@ static const FT_Matrix italic_shear = {0x10000, 13565, 0, 0x10000};
 
 int ovt_append_glyph(OVTShapeState *state, uint32_t font_index, const hb_glyph_info_t *info,
                      const hb_glyph_position_t *position, uint32_t cluster_end) {
-  if (++state->glyph_count > OVT_MAX_GLYPHS) return value_error(OVT_GLYPH_LIMIT_MESSAGE);
+  if (++state->glyph_count > OVT_MAX_GLYPHS) return ovt_value_error(OVT_GLYPH_LIMIT_MESSAGE);
   if (cluster_end > state->count || info->cluster >= cluster_end || info->cluster >= state->count)
-    return value_error("HarfBuzz returned an invalid source cluster.");
+    return ovt_value_error("HarfBuzz returned an invalid source cluster.");
 
   FT_Face face = state->faces[font_index];
   FT_Glyph glyph = NULL;
@@ -125,27 +120,27 @@ int ovt_append_glyph(OVTShapeState *state, uint32_t font_index, const hb_glyph_i
 
   if (FT_Load_Glyph(face, info->codepoint, OVT_LOAD_FLAGS) != 0 || FT_Get_Glyph(face->glyph, &glyph) != 0) {
     glyph = NULL;
-    value_error("The shaped glyph could not be loaded.");
+    ovt_value_error("The shaped glyph could not be loaded.");
     goto done;
   }
   if (glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
     if (state->italic[font_index] && FT_Glyph_Transform(glyph, (FT_Matrix *)&italic_shear, NULL) != 0) {
-      value_error("The glyph could not be slanted.");
+      ovt_value_error("The glyph could not be slanted.");
       goto done;
     }
     /* On failure the stroker leaves the glyph in place, so it is still freed below. */
     if (state->stroker != NULL && FT_Glyph_Stroke(&glyph, state->stroker, 1) != 0) {
-      value_error("The glyph outline could not be rendered.");
+      ovt_value_error("The glyph outline could not be rendered.");
       goto done;
     }
   }
   if (glyph->format != FT_GLYPH_FORMAT_BITMAP) {
     if (FT_Glyph_To_Bitmap(&glyph, state->antialias ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO, NULL, 1) != 0) {
-      value_error("The shaped glyph could not be rasterized.");
+      ovt_value_error("The shaped glyph could not be rasterized.");
       goto done;
     }
     if (glyph->format != FT_GLYPH_FORMAT_BITMAP) {
-      value_error("Unsupported glyph raster format.");
+      ovt_value_error("Unsupported glyph raster format.");
       goto done;
     }
   }
@@ -157,18 +152,18 @@ int ovt_append_glyph(OVTShapeState *state, uint32_t font_index, const hb_glyph_i
   if (strength != 0 && bitmap->width != 0 && bitmap->rows != 0) {
     if (FT_Bitmap_Copy(state->library, bitmap, &bold_copy) != 0 ||
         FT_Bitmap_Embolden(state->library, &bold_copy, (FT_Pos)strength * 64, 0) != 0) {
-      value_error("The glyph weight could not be rendered.");
+      ovt_value_error("The glyph weight could not be rendered.");
       goto done;
     }
     bitmap = &bold_copy;
   }
   if (!supported_bitmap(bitmap)) {
-    value_error(OVT_BITMAP_FORMAT_MESSAGE);
+    ovt_value_error(OVT_BITMAP_FORMAT_MESSAGE);
     goto done;
   }
   const uint64_t bytes = (uint64_t)bitmap->width * bitmap->rows * 4u;
   if (bytes > OVT_MAX_RGBA_BYTES - state->bitmap_bytes) {
-    value_error(OVT_BITMAP_MEMORY_MESSAGE);
+    ovt_value_error(OVT_BITMAP_MEMORY_MESSAGE);
     goto done;
   }
   state->bitmap_bytes += bytes;

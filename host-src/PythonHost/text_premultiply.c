@@ -2,11 +2,6 @@
 #include "text_shape_state.h"
 #include "text_shaper.h"
 
-static PyObject *value_error(const char *text) {
-  PyErr_SetString(PyExc_ValueError, text);
-  return NULL;
-}
-
 /* Reads the four channels with int conversion; 0 on success. */
 static int read_color(PyObject *color, unsigned channels[4]) {
   for (Py_ssize_t i = 0; i < 4; ++i) {
@@ -15,10 +10,7 @@ static int read_color(PyObject *color, unsigned channels[4]) {
     const long value = PyLong_AsLong(number);
     Py_DECREF(number);
     if (value == -1 && PyErr_Occurred()) return -1;
-    if (value < 0 || value > 255) {
-      value_error("Glyph color is outside RGBA range.");
-      return -1;
-    }
+    if (value < 0 || value > 255) return ovt_value_error("Glyph color is outside RGBA range.");
     channels[i] = (unsigned)value;
   }
   return 0;
@@ -29,10 +21,10 @@ PyObject *ovrenpy_premultiply_glyph(PyObject *self, PyObject *args) {
   PyObject *rgba, *color;
   if (!PyArg_ParseTuple(args, "OO:_premultiply_glyph", &rgba, &color)) return NULL;
   if (!PyBytes_Check(rgba) || !PyTuple_Check(color) || PyTuple_GET_SIZE(color) != 4)
-    return value_error("Glyph premultiplication requires RGBA bytes and a four-channel color.");
+    return ovt_value_error_result("Glyph premultiplication requires RGBA bytes and a four-channel color.");
   const Py_ssize_t length = PyBytes_GET_SIZE(rgba);
   if (length % 4 != 0 || (size_t)length > OVT_MAX_RGBA_BYTES)
-    return value_error("Glyph premultiplication exceeds its bitmap limit.");
+    return ovt_value_error_result("Glyph premultiplication exceeds its bitmap limit.");
   unsigned c[4];
   if (read_color(color, c) != 0) return NULL;
   PyObject *out = PyBytes_FromStringAndSize(NULL, length);

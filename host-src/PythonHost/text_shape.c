@@ -6,11 +6,6 @@
 #include "text_shape_state.h"
 #include "text_shaper.h"
 
-static int value_error(const char *text) {
-  PyErr_SetString(PyExc_ValueError, text);
-  return -1;
-}
-
 static const char *const glyph_key_names[OVT_GLYPH_KEYS] = {
     "glyph_id", "cluster", "cluster_end", "advance_x", "advance_y", "offset_x", "offset_y",
     "left",     "top",     "width",       "rows",      "rgba",      "font_index"};
@@ -53,7 +48,7 @@ static hb_buffer_t *shape_buffer(OVTShapeState *state, uint32_t font_index, uint
   if (!hb_buffer_allocation_successful(buffer)) goto no_memory;
   if (hb_buffer_get_length(buffer) > OVT_MAX_GLYPHS) {
     hb_buffer_destroy(buffer);
-    value_error(OVT_GLYPH_LIMIT_MESSAGE);
+    ovt_value_error(OVT_GLYPH_LIMIT_MESSAGE);
     return NULL;
   }
   return buffer;
@@ -75,7 +70,7 @@ static int append_glyphs(OVTShapeState *state, hb_buffer_t *buffer, uint32_t fon
    * needed once a sub-run is being appended, so the scratch is shared. */
   memset(is_cluster + a, 0, b - a);
   for (unsigned int i = 0; i < length; ++i) {
-    if (infos[i].cluster < a || infos[i].cluster >= b) return value_error("Invalid shaped cluster boundary.");
+    if (infos[i].cluster < a || infos[i].cluster >= b) return ovt_value_error("Invalid shaped cluster boundary.");
     is_cluster[infos[i].cluster] = 1;
   }
   uint32_t end = b;
@@ -128,7 +123,7 @@ static int shape_run(OVTShapeState *state, uint32_t start, uint32_t end) {
     const uint32_t cluster = infos[i].cluster;
     if (cluster < start || cluster >= end) {
       hb_buffer_destroy(buffer);
-      return value_error("Invalid fallback cluster boundary.");
+      return ovt_value_error("Invalid fallback cluster boundary.");
     }
     marks[cluster] |= MARK_CLUSTER_START;
     if (infos[i].codepoint == 0) marks[cluster] |= MARK_MISSING;
@@ -235,7 +230,7 @@ static int check_options(OVTShapeState *state, const ShapeInputs *in) {
   if (!option_in_range(state->size, 1.0, OVT_MAX_SIZE) || !option_in_range(state->bold[0], 0.0, OVT_MAX_BOLD) ||
       !option_in_range(state->bold[1], 0.0, OVT_MAX_BOLD) || !option_in_range(state->outline, 0.0, OVT_MAX_OUTLINE) ||
       strlen(in->language) > OVT_MAX_LANGUAGE_BYTES || !direction_known(in->direction))
-    return value_error(OVT_OPTIONS_MESSAGE);
+    return ovt_value_error(OVT_OPTIONS_MESSAGE);
   state->direction = hb_direction_from_string(in->direction, -1);
   state->language = hb_language_from_string(in->language, -1);
   return 0;
@@ -262,7 +257,7 @@ static int open_fonts(OVTShapeState *state, const ShapeInputs *in) {
   if (state->outline > 0.0) {
     if (FT_Stroker_New(state->library, &state->stroker) != 0) {
       state->stroker = NULL;
-      return value_error("The font outline could not initialize.");
+      return ovt_value_error("The font outline could not initialize.");
     }
     FT_Stroker_Set(state->stroker, (FT_Fixed)llround(state->outline * 64.0), FT_STROKER_LINECAP_ROUND,
                    FT_STROKER_LINEJOIN_ROUND, 0);

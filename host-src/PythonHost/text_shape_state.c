@@ -5,9 +5,14 @@
 
 #include <hb-ft.h>
 
-static int value_error(const char *text) {
+int ovt_value_error(const char *text) {
   PyErr_SetString(PyExc_ValueError, text);
   return -1;
+}
+
+PyObject *ovt_value_error_result(const char *text) {
+  PyErr_SetString(PyExc_ValueError, text);
+  return NULL;
 }
 
 void ovt_shape_state_clear(OVTShapeState *state) {
@@ -30,12 +35,12 @@ void ovt_shape_state_clear(OVTShapeState *state) {
 static int scalar_valid(Py_UCS4 c) { return c != 0 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
 
 int ovt_load_text(OVTShapeState *state, PyObject *text) {
-  if (!PyUnicode_Check(text)) return value_error("Text shaping requires Unicode text.");
+  if (!PyUnicode_Check(text)) return ovt_value_error("Text shaping requires Unicode text.");
   /* The length is checked before anything is copied, so an oversized text costs nothing. The
    * scalars are read as they are: a lone surrogate gets the shaper's own refusal below. */
   const Py_ssize_t length = PyUnicode_GetLength(text);
   if (length < 0) return -1;
-  if ((size_t)length > OVT_MAX_SCALARS) return value_error(OVT_TEXT_LIMIT_MESSAGE);
+  if ((size_t)length > OVT_MAX_SCALARS) return ovt_value_error(OVT_TEXT_LIMIT_MESSAGE);
   const uint32_t count = (uint32_t)length;
   state->scalars = PyMem_Calloc(count + 1u, sizeof(uint32_t));
   state->scripts = PyMem_Calloc(count + 1u, sizeof(uint32_t));
@@ -45,7 +50,7 @@ int ovt_load_text(OVTShapeState *state, PyObject *text) {
   }
   if (count > 0 && PyUnicode_AsUCS4(text, (Py_UCS4 *)state->scalars, count + 1u, 0) == NULL) return -1;
   for (uint32_t i = 0; i < count; ++i)
-    if (!scalar_valid(state->scalars[i])) return value_error("Text contains an invalid Unicode scalar.");
+    if (!scalar_valid(state->scalars[i])) return ovt_value_error("Text contains an invalid Unicode scalar.");
   state->count = count;
   return 0;
 }
@@ -53,25 +58,26 @@ int ovt_load_text(OVTShapeState *state, PyObject *text) {
 int ovt_open_library(OVTShapeState *state) {
   if (FT_Init_FreeType(&state->library) != 0) {
     state->library = NULL;
-    return value_error("FreeType could not initialize.");
+    return ovt_value_error("FreeType could not initialize.");
   }
   return 0;
 }
 
 int ovt_open_face(OVTShapeState *state, int slot, PyObject *font, int face_index, int for_shaping) {
-  if (!PyBytes_Check(font)) return value_error("Font data must be bytes.");
+  if (!PyBytes_Check(font)) return ovt_value_error("Font data must be bytes.");
   const Py_ssize_t length = PyBytes_GET_SIZE(font);
-  if (length < 1 || (size_t)length > OVT_MAX_FONT_BYTES || face_index < 0) return value_error(OVT_FONT_LIMIT_MESSAGE);
+  if (length < 1 || (size_t)length > OVT_MAX_FONT_BYTES || face_index < 0)
+    return ovt_value_error(OVT_FONT_LIMIT_MESSAGE);
   FT_Face face = NULL;
   if (FT_New_Memory_Face(state->library, (const FT_Byte *)PyBytes_AS_STRING(font), (FT_Long)length, face_index,
                          &face) != 0)
-    return value_error("The selected font face could not be opened.");
+    return ovt_value_error("The selected font face could not be opened.");
   state->faces[slot] = face;
   if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0)
-    return value_error("The selected font has no Unicode character map.");
+    return ovt_value_error("The selected font has no Unicode character map.");
   if (!for_shaping) return 0;
   if (FT_Set_Char_Size(face, 0, (FT_F26Dot6)llround(state->size * 64.0), 0, 0) != 0)
-    return value_error("The selected font cannot render at this size.");
+    return ovt_value_error("The selected font cannot render at this size.");
   hb_font_t *hb_font = hb_ft_font_create_referenced(face);
   if (hb_font == NULL || hb_font == hb_font_get_empty()) {
     PyErr_NoMemory();

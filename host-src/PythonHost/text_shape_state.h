@@ -78,6 +78,10 @@ typedef struct OVTShapeState {
   uint8_t *marks;               /* scratch of the fallback marking step, count + 1 entries */
 } OVTShapeState;
 
+/* Raise ValueError with the text; answer -1, or NULL for a Python function's result. */
+int ovt_value_error(const char *text);
+PyObject *ovt_value_error_result(const char *text);
+
 /* Frees every object the state holds and zeroes it; safe on a zeroed or partly built state. */
 void ovt_shape_state_clear(OVTShapeState *state);
 

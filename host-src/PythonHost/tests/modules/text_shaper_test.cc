@@ -281,7 +281,8 @@ TEST_F(SHAPER_SUITE, BidiParagraphGivesVisualOrderAndDirection) {
       {"not a sequence", "5", "TypeError: Expected Unicode scalar values."},
       {"an iterator", "iter([0x61])", "TypeError: Expected Unicode scalar values."},
   };
-  for (const Case &c : cases) EXPECT_EQ(eval(std::string("c._bidi_paragraph(") + c.scalars + ")"), c.expected) << c.name;
+  for (const Case &c : cases)
+    EXPECT_EQ(eval(std::string("c._bidi_paragraph(") + c.scalars + ")"), c.expected) << c.name;
   ASSERT_EQ(run("v = c._bidi_paragraph([0x5d0] * 8192)"), "");
   EXPECT_EQ(eval("(len(v[0]), v[1][:2], v[2])"), "(8192, [8191, 8190], 1)");
   EXPECT_EQ(eval("c._bidi_paragraph([-1])").rfind("OverflowError: ", 0), 0u);
