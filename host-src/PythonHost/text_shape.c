@@ -15,7 +15,7 @@ enum { MARK_CLUSTER_START = 1, MARK_MISSING = 2 };
 
 /* Script itemisation: marks and neutrals join the script before them, leading neutrals the first
  * real script after them, and a text without any real script is Latin. */
-static void itemize_scripts(OVTShapeState *state) {
+static void ovt_itemize_scripts(OVTShapeState *state) {
   hb_unicode_funcs_t *unicode = hb_unicode_funcs_get_default();
   hb_script_t current = HB_SCRIPT_COMMON;
   for (uint32_t i = 0; i < state->count; ++i) {
@@ -34,7 +34,7 @@ static int visits_backward(const OVTShapeState *state) { return state->direction
 
 /* Shapes [a, b) of the text with the neighbouring text as context. Returns the buffer, or NULL with
  * an exception set. */
-static hb_buffer_t *shape_buffer(OVTShapeState *state, uint32_t font_index, uint32_t a, uint32_t b,
+static hb_buffer_t *ovt_shape_buffer(OVTShapeState *state, uint32_t font_index, uint32_t a, uint32_t b,
                                  hb_script_t script) {
   hb_buffer_t *buffer = hb_buffer_create();
   if (!hb_buffer_allocation_successful(buffer)) goto no_memory;
@@ -60,7 +60,7 @@ no_memory:
 }
 
 /* Appends a shaped item's glyphs, each with the end of the cluster that holds it. */
-static int append_glyphs(OVTShapeState *state, hb_buffer_t *buffer, uint32_t font_index, uint32_t a, uint32_t b) {
+static int ovt_append_glyphs(OVTShapeState *state, hb_buffer_t *buffer, uint32_t font_index, uint32_t a, uint32_t b) {
   unsigned int length = 0;
   const hb_glyph_info_t *infos = hb_buffer_get_glyph_infos(buffer, &length);
   const hb_glyph_position_t *positions = hb_buffer_get_glyph_positions(buffer, NULL);
@@ -84,9 +84,9 @@ static int append_glyphs(OVTShapeState *state, hb_buffer_t *buffer, uint32_t fon
 }
 
 static int shape_item(OVTShapeState *state, uint32_t font_index, uint32_t a, uint32_t b, hb_script_t script) {
-  hb_buffer_t *buffer = shape_buffer(state, font_index, a, b, script);
+  hb_buffer_t *buffer = ovt_shape_buffer(state, font_index, a, b, script);
   if (buffer == NULL) return -1;
-  const int status = append_glyphs(state, buffer, font_index, a, b);
+  const int status = ovt_append_glyphs(state, buffer, font_index, a, b);
   hb_buffer_destroy(buffer);
   return status;
 }
@@ -105,12 +105,12 @@ typedef struct {
   int missing;
 } SubRun;
 
-static int shape_run(OVTShapeState *state, uint32_t start, uint32_t end) {
+static int ovt_shape_run(OVTShapeState *state, uint32_t start, uint32_t end) {
   const hb_script_t script = (hb_script_t)state->scripts[start];
-  hb_buffer_t *buffer = shape_buffer(state, OVT_PRIMARY, start, end, script);
+  hb_buffer_t *buffer = ovt_shape_buffer(state, OVT_PRIMARY, start, end, script);
   if (buffer == NULL) return -1;
   if (state->fonts[OVT_FALLBACK] == NULL || !has_notdef(buffer)) {
-    const int status = append_glyphs(state, buffer, OVT_PRIMARY, start, end);
+    const int status = ovt_append_glyphs(state, buffer, OVT_PRIMARY, start, end);
     hb_buffer_destroy(buffer);
     return status;
   }
@@ -159,7 +159,7 @@ static int shape_run(OVTShapeState *state, uint32_t start, uint32_t end) {
 }
 
 static int shape_runs(OVTShapeState *state) {
-  itemize_scripts(state);
+  ovt_itemize_scripts(state);
   /* Boundaries of the maximal runs of equal script, visited in reverse for right-to-left text. */
   uint32_t *bounds = PyMem_Malloc(((size_t)state->count + 1u) * sizeof *bounds);
   if (bounds == NULL) {
@@ -174,7 +174,7 @@ static int shape_runs(OVTShapeState *state) {
   const int backward = visits_backward(state);
   for (uint32_t n = 0; n < run_count && status == 0; ++n) {
     const uint32_t r = backward ? run_count - 1 - n : n;
-    status = shape_run(state, bounds[r], bounds[r + 1]);
+    status = ovt_shape_run(state, bounds[r], bounds[r + 1]);
   }
   PyMem_Free(bounds);
   return status;
