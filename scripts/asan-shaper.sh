@@ -14,4 +14,4 @@ cd "$build"
 # Python's small-object allocator would hide overruns of the bytes objects the shaper fills.
 export PYTHONMALLOC=malloc
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
-ctest --output-on-failure -j "$jobs" -R '^TextShaper_'
+ctest --output-on-failure -j "$jobs" -R '^Text(Shaper|BitmapRgba)_'

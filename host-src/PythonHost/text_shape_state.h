@@ -13,6 +13,10 @@
 #include FT_STROKER_H
 #include <hb.h>
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 /* Limits of one call; one rule for every reader of the same input. */
 #define OVT_MAX_SCALARS 8192u
 #define OVT_MAX_FONT_BYTES 67108864u /* 64 MiB */
@@ -102,5 +106,9 @@ int ovt_append_glyph(OVTShapeState *state, uint32_t font_index, const hb_glyph_i
 
 /* Writes a FreeType bitmap (of a supported pixel mode) as width x rows white RGBA pixels. */
 void ovt_bitmap_to_rgba(const FT_Bitmap *bitmap, uint8_t *out);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif
