@@ -10,6 +10,7 @@ packages=(
   libsdl2-dev
   xvfb xauth  # a real X display for the main job's windowed run (SDL's x11 driver)
   libfreetype-dev libharfbuzz-dev libfribidi-dev fonts-dejavu-core python3-fonttools
+  dpkg-dev patch python3  # the SDL 1.2 core's Debian source package, fetched at configure time
   libegl-dev libgles-dev libegl-mesa0
   ca-certificates
   valgrind
@@ -28,3 +29,6 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# The SDL 1.2 core is built from Debian's source package, fetched by CMake's configure.
+"$(dirname "$0")/add-deb-src.sh"
