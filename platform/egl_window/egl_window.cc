@@ -165,6 +165,7 @@ EGLBoolean eglMakeCurrent(EGLDisplay dpy, EGLSurface draw, EGLSurface read, EGLC
 }
 
 EGLContext eglGetCurrentContext(void) { return real().eglGetCurrentContext(); }
+EGLDisplay eglGetCurrentDisplay(void) { return real().eglGetCurrentDisplay(); }
 EGLSurface eglGetCurrentSurface(EGLint which) { return real().eglGetCurrentSurface(which); }
 
 EGLBoolean eglQuerySurface(EGLDisplay dpy, EGLSurface surface, EGLint attribute, EGLint *value) {
