@@ -66,8 +66,12 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/SDL_config.h ${_hdr_dir}/SDL_config.h C
 set(_functions "")
 set(_macros "")
 foreach(_h IN LISTS _public_headers)
+  # SDL_main.h declares only other platforms' start-up hooks.
+  if(_h MATCHES "/SDL_main\\.h$")
+    continue()
+  endif()
   file(READ ${_h} _text)
-  string(REGEX MATCHALL "SDLCALL[ \t]+SDL_[A-Za-z0-9_]+[ \t]*\\(" _decls "${_text}")
+  string(REGEX MATCHALL "SDLCALL[ \t]+SDL_[A-Za-z0-9_]+[ \t\r\n]*\\(" _decls "${_text}")
   foreach(_d IN LISTS _decls)
     string(REGEX REPLACE "SDLCALL[ \t]+(SDL_[A-Za-z0-9_]+).*" "\\1" _n "${_d}")
     list(APPEND _functions ${_n})
