@@ -1,0 +1,93 @@
+// SDL_main on the SDL 1.2 path: a module set that asks for "media-backend-sdl1" makes the bridge
+// bind the SDL 1.2 layer the substrate brought in, and a game on it gets what Java sends. The
+// stand-in substrate here links the layer and plays a small SDL 1.2 game in its runner. The
+// bridge's own SDL_AUDIODRIVER default ("aaudio,openslES") is in force: nothing sets it here.
+#include <android/log.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine_main_support.h"
+#include "ov_platform/aaudio_control.h"
+#include "ov_platform/log_capture.h"
+#include "testing/bridge_testing.h"
+#include "testing/native_renpy_calls.h"
+
+namespace {
+
+using namespace engine_main_test;
+using Clock = std::chrono::steady_clock;
+
+int Read(const int &field) { return __atomic_load_n(&field, __ATOMIC_SEQ_CST); }
+
+bool WaitFor(const int &field, int at_least) {
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
+  while (Read(field) < at_least) {
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+class EngineMainSdl1 : public testing::Test {
+ protected:
+  void SetUp() override {
+    bridge_test::loadBridge();
+    useFixtureSubstrate();
+    ov_platform_log_set_stderr_echo(0);
+    EngineFixture &fixture = engineFixture();
+    fixture.requirements[0] = "media-backend-sdl1";
+    fixture.requirement_count = 1;
+  }
+  bridge_test::TempDir dir_;
+};
+
+// One session as a player has it: the game starts on the surface, a tap reaches it at the right
+// pixel, it plays sound through AAudio, and Java's stop ends it. Sessions follow one another in
+// the one process, as they do on the device.
+TEST_F(EngineMainSdl1, SessionsOnTheSdl1LayerGetTapsSoundAndStop) {
+  EXPECT_STREQ(getenv("SDL_AUDIODRIVER"), "aaudio,openslES");
+  EngineFixture &fixture = engineFixture();
+  constexpr int kSessions = 3;
+  for (int round = 0; round < kSessions; ++round) {
+    SCOPED_TRACE(round);
+    const int sessions_before = Read(fixture.sdl1_sessions);
+    __atomic_store_n(&fixture.sdl1_frames, 0, __ATOMIC_SEQ_CST);  // nothing of the last game counts
+    __atomic_store_n(&fixture.sdl1_taps, 0, __ATOMIC_SEQ_CST);
+    const int32_t streams_before = ov_platform_aaudio_stream_count();
+    prepareWithRoots(dir_.path() + "/r" + std::to_string(round), ENGINE_FIXTURE_SET_ID);
+    jobject surface = bridge_test::natives::newSurface(640, 360);
+    bridge_test::natives::surfaceWithGeometry(surface, 640, 360, 2.0f, 0, 0, 0, 0, 4);
+    SdlMainRun run;
+    ASSERT_TRUE(WaitFor(fixture.sdl1_frames, 3)) << fixture.sdl1_error;
+
+    bridge_test::natives::input(1, 0, 0, 0, 0.5f, 0.25f, 10);
+    bridge_test::natives::input(3, 0, 0, 0, 0.5f, 0.25f, 20);
+    EXPECT_TRUE(WaitFor(fixture.sdl1_taps, 1)) << "the tap never reached the game";
+    bridge_test::natives::stop();
+    EXPECT_EQ(run.join(), 0);
+    bridge_test::natives::deleteGlobal(surface);
+
+    EXPECT_EQ(Read(fixture.sdl1_sessions), sessions_before + 1);
+    EXPECT_EQ(fixture.sdl1_quit, 1) << "the game ended on Java's stop";
+    EXPECT_STREQ(fixture.sdl1_audio_driver, "aaudio");
+    EXPECT_EQ(fixture.sdl1_audio_opened, 1);
+    EXPECT_EQ(fixture.sdl1_screen_w, 640);
+    EXPECT_EQ(fixture.sdl1_screen_h, 360);
+    EXPECT_EQ(fixture.sdl1_tap_x, 319);  // (640 - 1) * 0.5
+    EXPECT_EQ(fixture.sdl1_tap_y, 89);   // (360 - 1) * 0.25
+    EXPECT_GT(ov_platform_aaudio_stream_count(), streams_before);
+    std::vector<int16_t> samples(1 << 16);
+    const size_t n = ov_platform_aaudio_captured(ov_platform_aaudio_last_serial(), samples.data(), samples.size());
+    size_t tone = 0;
+    for (size_t i = 0; i < std::min(n, samples.size()); ++i) tone += samples[i] == 0x1000;
+    EXPECT_GT(tone, 0u) << "the game's sound was played";
+    EXPECT_FALSE(logged(ANDROID_LOG_ERROR, "FAILURE: The SDL 1.2 Android media host is unavailable."));
+  }
+}
+
+}  // namespace
