@@ -5,6 +5,7 @@
 #include <android/log.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -88,6 +89,47 @@ TEST_F(EngineMainSdl1, SessionsOnTheSdl1LayerGetTapsSoundAndStop) {
     EXPECT_GT(tone, 0u) << "the game's sound was played";
     EXPECT_FALSE(logged(ANDROID_LOG_ERROR, "FAILURE: The SDL 1.2 Android media host is unavailable."));
   }
+}
+
+// A bounded soak: many short SDL 1.2 sessions back to back while a Java thread keeps calling in
+// (pointer moves, new surfaces of other sizes, volume and interruptions) at any moment, including
+// while sessions start and quit. Every game must start, see its tap and end on the stop.
+TEST_F(EngineMainSdl1, SoakOfShortSessionsWhileJavaCallsInAtAnyMoment) {
+  EngineFixture &fixture = engineFixture();
+  std::atomic<bool> done{false};
+  std::thread java([&done] {
+    jobject surfaces[2] = {bridge_test::natives::newSurface(320, 200), bridge_test::natives::newSurface(200, 320)};
+    for (int i = 0; !done.load(); ++i) {
+      bridge_test::natives::input(2, 0, 0, 0, 0.1f * (i % 10), 0.5f, i);
+      if (i % 7 == 0) bridge_test::natives::surfaceWithGeometry(surfaces[i % 2], i % 2 ? 200 : 320, i % 2 ? 320 : 200,
+                                                                1.0f, 0, 0, 0, 0, i % 2 ? 1 : 4);
+      if (i % 11 == 0) bridge_test::natives::setAudioVolume(0.1f * (i % 10));
+      if (i % 13 == 0) bridge_test::natives::lifecycle(8, 0, i / 13 * 2 + 1);
+      if (i % 13 == 6) bridge_test::natives::lifecycle(9, 1, i / 13 * 2 + 1);
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    bridge_test::natives::deleteGlobal(surfaces[0]);
+    bridge_test::natives::deleteGlobal(surfaces[1]);
+  });
+  constexpr int kSessions = 20;
+  for (int round = 0; round < kSessions; ++round) {
+    SCOPED_TRACE(round);
+    __atomic_store_n(&fixture.sdl1_frames, 0, __ATOMIC_SEQ_CST);
+    __atomic_store_n(&fixture.sdl1_taps, 0, __ATOMIC_SEQ_CST);
+    const int sessions_before = Read(fixture.sdl1_sessions);
+    prepareWithRoots(dir_.path() + "/s" + std::to_string(round), ENGINE_FIXTURE_SET_ID);
+    SdlMainRun run;
+    ASSERT_TRUE(WaitFor(fixture.sdl1_frames, 2)) << fixture.sdl1_error;
+    bridge_test::natives::input(1, 0, 0, 0, 0.5f, 0.5f, 1);
+    bridge_test::natives::input(3, 0, 0, 0, 0.5f, 0.5f, 2);
+    EXPECT_TRUE(WaitFor(fixture.sdl1_taps, 1));
+    bridge_test::natives::stop();
+    ASSERT_EQ(run.join(), 0);
+    EXPECT_EQ(Read(fixture.sdl1_sessions), sessions_before + 1);
+    EXPECT_EQ(fixture.sdl1_quit, 1);
+  }
+  done = true;
+  java.join();
 }
 
 }  // namespace
