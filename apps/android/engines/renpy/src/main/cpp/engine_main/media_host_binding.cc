@@ -7,18 +7,9 @@
 
 #include "host_bridge/host_bridge_table.h"
 #include "lifecycle/audio_settings.h"
+#include "ov_renpy/sdl1_host.h"
 #include "queues/engine_queues.h"
 #include "platform_services/platform_services.h"
-
-extern "C" {
-// What the SDL 1.2 layer takes; the receiver copies it.
-struct OVAndroidSDL1HostCallbacks {
-  void (*drain_main_tasks)(void);
-  void (*update_cursor)(float x, float y, int visible);
-  int (*set_text_input)(int active);
-  void (*report_viewport)(int width, int height, const int32_t rect[4]);
-};
-}
 
 namespace ov_bridge {
 namespace {
