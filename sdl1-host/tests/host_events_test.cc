@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host_queue_drain.h"
 #include "ov_platform/aaudio_control.h"
 #include "ov_renpy/runtime_codes.h"
 #include "ov_renpy/sdl1_host.h"
@@ -32,16 +33,7 @@ OVRenPyInputEventV1 Key(uint32_t kind, int32_t usage) {
   return e;
 }
 
-std::vector<HostEvent> DrainAll() {
-  std::vector<HostEvent> out;
-  for (;;) {
-    HostEvent e{};
-    e.size = OV_SDL1_HOST_EVENT_SIZE;
-    if (OVRenPySDL1HostDequeueEvent(&e) != 1) break;
-    out.push_back(e);
-  }
-  return out;
-}
+std::vector<HostEvent> DrainAll() { return DrainHostEvents(); }
 
 void FillQueue(size_t count) {
   const OVRenPyInputEventV1 key = Key(OV_RENPY_INPUT_KEY_DOWN, 4);

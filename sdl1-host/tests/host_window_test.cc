@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "host_queue_drain.h"
 #include "ov_platform/egl_window_control.h"
 #include "ov_platform/log_capture.h"
 #include "ov_platform/native_window_control.h"
@@ -52,10 +53,7 @@ HostGLRequest DefaultRequest() {
 // Lifecycle records the queue holds (the gate must be open).
 std::vector<uint32_t> QueuedLifecycles() {
   std::vector<uint32_t> types;
-  for (;;) {
-    HostEvent e{};
-    e.size = OV_SDL1_HOST_EVENT_SIZE;
-    if (OVRenPySDL1HostDequeueEvent(&e) != 1) break;
+  for (const HostEvent &e : DrainHostEvents()) {
     if (e.type == OV_SDL1_EVENT_LIFECYCLE) types.push_back(e.lifecycle_type);
   }
   return types;
@@ -368,6 +366,29 @@ TEST_F(HostWindow, LostContextIsRecreatedOnceAndAsksForAReload) {
     setup_error |= line.priority == 6 && line.text.rfind("EGL setup failed (0x", 0) == 0;
   }
   EXPECT_TRUE(setup_error);
+  ANativeWindow_release(window);
+}
+
+// A context lost again each time it was recreated (here: every time the bridge's tasks have run)
+// does not keep the swap recovering for ever.
+TEST_F(HostWindow, RepeatedContextLossEndsTheSwap) {
+  OVAndroidSDL1HostCallbacks callbacks{};
+  callbacks.service = [] {
+    eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    ov_platform_egl_fail(OV_PLATFORM_EGL_MAKE_CURRENT, EGL_CONTEXT_LOST, 1);
+  };
+  ANativeWindow *window = NewWindow(1, 16, 16);
+  OVAndroidSDL1SetWindow(window);
+  HostGLRequest request = DefaultRequest();
+  ASSERT_EQ(OVRenPySDL1HostCreateGL(&request), 0);
+  ov_platform_log_clear();
+  OVAndroidSDL1BindCallbacks(&callbacks);
+  EXPECT_EQ(OVRenPySDL1HostSwapGLBuffers(), 3);
+  OVAndroidSDL1BindCallbacks(nullptr);
+  int recoveries = 0;
+  for (const auto &line : ov_platform::CapturedLogs()) recoveries += line.text.rfind("EGL_CONTEXT_LOST", 0) == 0;
+  EXPECT_EQ(recoveries, 2);
+  EXPECT_EQ(ov_platform_egl_swaps(window), 0);
   ANativeWindow_release(window);
 }
 
