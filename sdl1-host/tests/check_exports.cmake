@@ -35,8 +35,21 @@ foreach(d IN LISTS defines)
     list(APPEND failures "public function not exported: ${target}")
   endif()
 endforeach()
-foreach(required OVRenPySDL1ExactDriverDescriptor OVRenPySDL1_SDL_WasInit OVRenPySDL1_SDL_QuitSubSystem
-                 OVRenPySDL1_SDL_AudioQuit OVAndroidSDL1SetWindow OVAndroidSDL1BindCallbacks OVRenPySDL1HostSwapGLBuffers)
+# Every entry point of the layer's own, by the names its callers look up.
+set(required
+  OVRenPySDL1ExactDriverDescriptor OVRenPySDL1_SDL_WasInit OVRenPySDL1_SDL_QuitSubSystem OVRenPySDL1_SDL_AudioQuit
+  OVRenPySDL1HostOpenAudio OVRenPySDL1HostAcquireAudioBuffer OVRenPySDL1HostSubmitAudioBuffer
+  OVRenPySDL1HostWaitForAudioDrain OVRenPySDL1HostCloseAudio OVRenPySDL1HostHasAudio OVAndroidSDL1SetAudioActive
+  OVAndroidSDL1SetVolume OVAndroidSDL1BindCallbacks OVRenPySDL1HostEnqueueInput OVRenPySDL1HostEnqueueExtendedInput
+  OVRenPySDL1HostEnqueueText OVRenPySDL1HostRequestStop OVRenPySDL1HostDequeueEvent OVRenPySDL1HostServiceUIKit
+  OVRenPySDL1HostReportFrameViewport OVRenPySDL1HostUpdateControllerCursor OVRenPySDL1HostBeginTextInput
+  OVRenPySDL1HostEndTextInput OVRenPySDL1HostTextInputIsActive OVRenPySDL1HostBeginMainLoop
+  OVRenPySDL1HostEndMainLoop OVAndroidSDL1SetKeepAudioInBackground OVRenPySDL1HostConfigureAudioPolicy
+  OVRenPySDL1HostForwardLifecycle OVAndroidSDL1WakeVideo OVAndroidSDL1SetPaused OVAndroidSDL1SetWindow
+  OVRenPySDL1HostSetView OVRenPySDL1HostClearView OVRenPySDL1HostUpdateGeometry OVRenPySDL1HostCopyGeometry
+  OVRenPySDL1HostCreateGL OVRenPySDL1HostDestroyGL OVRenPySDL1HostMakeGLCurrent OVRenPySDL1HostSwapGLBuffers
+  OVRenPySDL1HostResolveGLSymbol OVRenPySDL1HostHasGL)
+foreach(required IN LISTS required)
   list(FIND exported ${required} found)
   if(found EQUAL -1)
     list(APPEND failures "missing export ${required}")
