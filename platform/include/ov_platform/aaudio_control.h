@@ -24,7 +24,8 @@ typedef struct OVPlatformAAudioStreamInfo {
   int64_t frames_played;  /* frames the device consumed into the capture */
 } OVPlatformAAudioStreamInfo;
 
-/* Forgets every stream and injected failure. Streams still open keep working. */
+/* Forgets closed streams, every capture and every injected failure; streams still open keep
+ * working. */
 void ov_platform_aaudio_reset(void);
 
 /* Streams opened so far (closed ones included) and the most recent one's serial (0: none). */
