@@ -248,6 +248,20 @@ TEST_F(DriverEvents, ARotatedSurfaceResizesTheScreen) {
   EXPECT_EQ(SDL_GetVideoInfo()->current_w, 1080);
 }
 
+// The core remembers the last resize it posted; a later session turning to that same size must
+// still get its resize.
+TEST_F(DriverEvents, ALaterSessionGetsAResizeToTheSizeAnEarlierOneEndedWith) {
+  ov_platform_native_window_set_size(host_->window, 1080, 1920);
+  OVAndroidSDL1SetWindow(host_->window);
+  EXPECT_EQ(Pump(), (Events{"resize 1080 1920", "expose"}));
+  SDL_Quit();
+  ov_sdl1_test_host_stop();
+  Open(1920, 1080);
+  ov_platform_native_window_set_size(host_->window, 1080, 1920);
+  OVAndroidSDL1SetWindow(host_->window);
+  EXPECT_EQ(Pump(), (Events{"resize 1080 1920", "expose"}));
+}
+
 TEST_F(DriverEvents, ControllerTypesOnlyReportTheCursor) {
   for (uint32_t type = OV_RENPY_EXT_CONTROLLER_ATTACH; type <= OV_RENPY_EXT_CONTROLLER_AXIS; ++type) {
     const int before = host_->cursor_calls;

@@ -34,6 +34,21 @@ bool WaitFor(const int &field, int at_least) {
   return true;
 }
 
+// Whether the latest AAudio stream played `value` within 5 s.
+bool WaitForSample(int16_t value) {
+  std::vector<int16_t> samples(1 << 18);
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+  while (Clock::now() < deadline) {
+    const size_t n = std::min(samples.size(),
+                              ov_platform_aaudio_captured(ov_platform_aaudio_last_serial(), samples.data(), samples.size()));
+    for (size_t i = 0; i < n; ++i) {
+      if (samples[i] == value) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 class EngineMainSdl1 : public testing::Test {
  protected:
   void SetUp() override {
@@ -69,9 +84,24 @@ TEST_F(EngineMainSdl1, SessionsOnTheSdl1LayerGetTapsSoundAndStop) {
     bridge_test::natives::input(1, 0, 0, 0, 0.5f, 0.25f, 10);
     bridge_test::natives::input(3, 0, 0, 0, 0.5f, 0.25f, 20);
     EXPECT_TRUE(WaitFor(fixture.sdl1_taps, 1)) << "the tap never reached the game";
+
+    // Turning the device: Java's new surface reaches the layer on the Java thread and the game
+    // gets a resize to the new pixel size.
+    jobject turned = bridge_test::natives::newSurface(360, 640);
+    bridge_test::natives::surfaceWithGeometry(turned, 360, 640, 2.0f, 0, 0, 0, 0, 1);
+    EXPECT_TRUE(WaitFor(fixture.sdl1_resizes, 1)) << "the rotation never reached the game";
+    EXPECT_EQ(fixture.sdl1_resize_w, 360);
+    EXPECT_EQ(fixture.sdl1_resize_h, 640);
+
+    // The volume set from Java applies to the game's next buffers.
+    bridge_test::natives::setAudioVolume(0.5f);
+    EXPECT_TRUE(WaitForSample(0x0800)) << "the volume never reached the layer";
+    bridge_test::natives::setAudioVolume(1.0f);
+
     bridge_test::natives::stop();
     EXPECT_EQ(run.join(), 0);
     bridge_test::natives::deleteGlobal(surface);
+    bridge_test::natives::deleteGlobal(turned);
 
     EXPECT_EQ(Read(fixture.sdl1_sessions), sessions_before + 1);
     EXPECT_EQ(fixture.sdl1_quit, 1) << "the game ended on Java's stop";
@@ -82,11 +112,7 @@ TEST_F(EngineMainSdl1, SessionsOnTheSdl1LayerGetTapsSoundAndStop) {
     EXPECT_EQ(fixture.sdl1_tap_x, 319);  // (640 - 1) * 0.5
     EXPECT_EQ(fixture.sdl1_tap_y, 89);   // (360 - 1) * 0.25
     EXPECT_GT(ov_platform_aaudio_stream_count(), streams_before);
-    std::vector<int16_t> samples(1 << 16);
-    const size_t n = ov_platform_aaudio_captured(ov_platform_aaudio_last_serial(), samples.data(), samples.size());
-    size_t tone = 0;
-    for (size_t i = 0; i < std::min(n, samples.size()); ++i) tone += samples[i] == 0x1000;
-    EXPECT_GT(tone, 0u) << "the game's sound was played";
+    EXPECT_TRUE(WaitForSample(0x1000)) << "the game's sound was played";
     EXPECT_FALSE(logged(ANDROID_LOG_ERROR, "FAILURE: The SDL 1.2 Android media host is unavailable."));
   }
 }
