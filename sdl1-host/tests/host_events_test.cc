@@ -5,7 +5,10 @@
 
 #include <aaudio/AAudio.h>
 
+#include <atomic>
 #include <cmath>
+#include <chrono>
+#include <thread>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -288,6 +291,51 @@ TEST(HostLifecyclePolicy, TableOfAudioActivity) {
     }
   }
   OVRenPySDL1HostCloseAudio();
+}
+
+// Java threads post stop requests, keep-audio changes and lifecycle events at any moment while
+// the engine thread opens and closes the gate and drains: every record taken out is whole, and a
+// closed gate takes nothing.
+TEST(HostEventThreads, JavaThreadsPostWhileTheEngineRunsTheGate) {
+  std::atomic<bool> done{false};
+  std::vector<std::thread> java;
+  for (int t = 0; t < 4; ++t) {
+    java.emplace_back([t, &done] {
+      const OVRenPyLifecycleDetailsV1 details{16, 1, 7};
+      for (int i = 0; !done.load(); ++i) {
+        switch ((i + t) % 4) {
+          case 0: OVRenPySDL1HostRequestStop(); break;
+          case 1: OVAndroidSDL1SetKeepAudioInBackground(i & 1); break;
+          case 2: OVRenPySDL1HostForwardLifecycle(OV_RENPY_LIFECYCLE_SURFACE_CHANGED, nullptr); break;
+          default: OVRenPySDL1HostForwardLifecycle(OV_RENPY_LIFECYCLE_AUDIO_INTERRUPT_END, &details); break;
+        }
+        // Stop requests are never refused for capacity: Java calls in often, not in a tight loop.
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+      }
+    });
+  }
+  size_t taken = 0;
+  for (int round = 0; round < 200; ++round) {
+    ASSERT_EQ(OVRenPySDL1HostBeginMainLoop(), 0);
+    for (int k = 0; k < 20; ++k) {
+      std::this_thread::sleep_for(std::chrono::microseconds(50));  // the game draws a frame
+      HostEvent e{};
+      e.size = OV_SDL1_HOST_EVENT_SIZE;
+      if (OVRenPySDL1HostDequeueEvent(&e) == 1) {
+        ASSERT_EQ(e.size, OV_SDL1_HOST_EVENT_SIZE);
+        ASSERT_TRUE(e.type == OV_SDL1_EVENT_QUIT || e.type == OV_SDL1_EVENT_LIFECYCLE) << e.type;
+        if (e.type == OV_SDL1_EVENT_LIFECYCLE) {
+          ASSERT_TRUE(e.lifecycle_type == 7 || (e.lifecycle_type == 9 && e.lifecycle_details.detail == 7));
+        }
+        ++taken;
+      }
+    }
+    ASSERT_EQ(OVRenPySDL1HostEndMainLoop(), 0);
+    ASSERT_TRUE(DrainHostEvents().empty()) << "ending the loop empties the queue";
+  }
+  done = true;
+  for (std::thread &t : java) t.join();
+  EXPECT_GT(taken, 0u);
 }
 
 }  // namespace
