@@ -16,10 +16,8 @@
 
 namespace {
 
-struct Seen {
-  std::string what;  // "motion x y", "down b x y", "up b x y", "key+ sym scan uni", "key- ...", "quit", ...
-};
-
+// What the game's event loop reads, one line an event: "motion x y", "down b x y", "up b x y",
+// "key+ sym scancode unicode", "key- ...", "active gain state", "resize w h", "expose", "quit".
 std::vector<std::string> Pump() {
   std::vector<std::string> out;
   SDL_Event e;

@@ -336,14 +336,12 @@ TEST_F(HostWindow, LostContextIsRecreatedOnceAndAsksForAReload) {
   OVAndroidSDL1SetWindow(window);
   HostGLRequest request = DefaultRequest();
   ASSERT_EQ(OVRenPySDL1HostCreateGL(&request), 0);
-  const EGLContext before = eglGetCurrentContext();
   QueuedLifecycles();
   ov_platform_log_clear();
   ov_platform_egl_fail(OV_PLATFORM_EGL_SWAP_BUFFERS, EGL_CONTEXT_LOST, 1);
   EXPECT_EQ(OVRenPySDL1HostSwapGLBuffers(), 0);
   EXPECT_NE(eglGetCurrentContext(), EGL_NO_CONTEXT);
   EXPECT_EQ(ov_platform_egl_calls(OV_PLATFORM_EGL_CREATE_CONTEXT), 2);
-  (void)before;
   int warnings = 0;
   for (const auto &line : ov_platform::CapturedLogs()) {
     if (line.tag == "RenPySDL1" && line.priority == 5 &&
