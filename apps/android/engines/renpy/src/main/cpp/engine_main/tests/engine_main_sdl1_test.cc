@@ -34,13 +34,15 @@ bool WaitFor(const int &field, int at_least) {
   return true;
 }
 
-// Whether the latest AAudio stream played `value` within 5 s.
+// Whether the latest AAudio stream has played `value`, waiting up to 15 s (the stream plays in
+// real time, so a loaded machine may take a while to reach it).
 bool WaitForSample(int16_t value) {
-  std::vector<int16_t> samples(1 << 18);
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+  std::vector<int16_t> samples;
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(15);
   while (Clock::now() < deadline) {
-    const size_t n = std::min(samples.size(),
-                              ov_platform_aaudio_captured(ov_platform_aaudio_last_serial(), samples.data(), samples.size()));
+    const int32_t serial = ov_platform_aaudio_last_serial();
+    samples.resize(ov_platform_aaudio_captured(serial, nullptr, 0));
+    const size_t n = std::min(samples.size(), ov_platform_aaudio_captured(serial, samples.data(), samples.size()));
     for (size_t i = 0; i < n; ++i) {
       if (samples[i] == value) return true;
     }
@@ -97,6 +99,7 @@ TEST_F(EngineMainSdl1, SessionsOnTheSdl1LayerGetTapsSoundAndStop) {
     bridge_test::natives::setAudioVolume(0.5f);
     EXPECT_TRUE(WaitForSample(0x0800)) << "the volume never reached the layer";
     bridge_test::natives::setAudioVolume(1.0f);
+    EXPECT_TRUE(WaitForSample(0x1000)) << "the game's sound was played at full volume";
 
     bridge_test::natives::stop();
     EXPECT_EQ(run.join(), 0);
@@ -112,7 +115,6 @@ TEST_F(EngineMainSdl1, SessionsOnTheSdl1LayerGetTapsSoundAndStop) {
     EXPECT_EQ(fixture.sdl1_tap_x, 319);  // (640 - 1) * 0.5
     EXPECT_EQ(fixture.sdl1_tap_y, 89);   // (360 - 1) * 0.25
     EXPECT_GT(ov_platform_aaudio_stream_count(), streams_before);
-    EXPECT_TRUE(WaitForSample(0x1000)) << "the game's sound was played";
     EXPECT_FALSE(logged(ANDROID_LOG_ERROR, "FAILURE: The SDL 1.2 Android media host is unavailable."));
   }
 }
