@@ -34,7 +34,8 @@ elseif(CASE STREQUAL "failing")
 elseif(CASE STREQUAL "timeout")
   set(game ${SESSION_DIR}/waiting-game)
   file(WRITE ${game}/game/ovscript.json [[{"steps": [{"do": "startup"}, {"do": "wait_tap", "timeout": 60}]}]])
-  set(extra --timeout 1 --input key:0)
+  # Long enough for a loaded machine to reach the first frame, where the key is sent and refused.
+  set(extra --timeout 8 --input key:0)
   set(expected_status 3)
 endif()
 
