@@ -1,5 +1,6 @@
 """The set's display, event and time modules over real SDL 2, and the stand-in engine on them."""
 
+import importlib
 import io
 import os
 import sys
@@ -8,7 +9,12 @@ import tempfile
 import _ov_case_texts
 import _ov_sdl_push as push
 from case_checks import check, check_equal
-from set_modules import load
+import set_modules
+
+# The engine imports the set's modules behind its own packages, so they come through the import
+# system here, bound on those packages.
+set_modules.import_through_packages()
+load = importlib.import_module
 
 PACKAGE = _ov_case_texts.package
 
