@@ -152,3 +152,18 @@ def the_sample_game_ends_on_a_tap():
 def the_sample_game_ends_by_itself_headless():
     log = _play_sample_game(None)
     check("wait: timed out" in log and "sample game: tapped, on to the next line" not in log, log)
+
+
+def the_render_core_is_a_compiled_cython_module():
+    render = load("renpy.display.render")
+    check_equal(render.__name__, "renpy.display.render", "qualified name")
+    check_equal(type(render.Render).__name__, "type", "an extension type")
+    made = render.Render(4, 3)
+    check_equal((made.area(), made.matrix.scale, render.created()), (12, 1.0, 1), "a render")
+    check(sys.modules["renpy.display"].matrix is sys.modules["renpy.display.matrix"], "its import is bound")
+    try:
+        render.Render(-1, 3)
+        raise AssertionError("a negative size must be refused")
+    except ValueError as error:
+        check_equal(str(error), "a render cannot have a negative size", "raised from compiled code")
+
