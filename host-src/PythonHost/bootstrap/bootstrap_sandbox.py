@@ -26,8 +26,24 @@ _BASE_THREAD_IDS = frozenset(_sys._current_frames())
 # Process-wide state a game can change and the next game would otherwise inherit.
 _BASE_WORKING_DIRECTORY = _os.getcwd()
 _BASE_TEMPDIR = _tempfile.tempdir
-_BASE_UMASK = _os.umask(0o022)
-_os.umask(_BASE_UMASK)
+
+
+def _current_umask():
+    # Read where the kernel tells it; otherwise set and put back, with the strictest mask meanwhile
+    # so that a file another thread creates in between is never more open than intended.
+    try:
+        with open("/proc/self/status") as status:
+            for line in status:
+                if line.startswith("Umask:"):
+                    return int(line.split()[1], 8)
+    except (OSError, ValueError, IndexError):
+        pass
+    mask = _os.umask(0o777)
+    _os.umask(mask)
+    return mask
+
+
+_BASE_UMASK = _current_umask()
 _BASE_GC_THRESHOLD = _gc.get_threshold()
 _BASE_GC_ENABLED = _gc.isenabled()
 _BASE_RECURSION_LIMIT = _sys.getrecursionlimit()
