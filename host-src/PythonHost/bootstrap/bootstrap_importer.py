@@ -194,6 +194,12 @@ class _SelectedNativeSubmoduleImporter:
         try:
             member = membership(fullname)
         except RuntimeError:
+            # Off the owner thread the set cannot answer: the caller gets the ImportError of a
+            # missing module. A member is also in CPython's built-in table, whose own finder
+            # would create it a second time behind the set's back, so the search stops here.
+            if fullname in _sys.builtin_module_names:
+                raise ModuleNotFoundError("selected native module is unavailable off its owner thread: " + fullname,
+                                          name=fullname)
             return None
         if member:
             return _importlib_machinery.ModuleSpec(fullname, _SelectedNativeSubmoduleImporter, origin="built-in")

@@ -372,7 +372,7 @@ assert h["_SESSION_REUSED_NATIVE_MODULES"] is False
 TEST_F(BOOTSTRAP_SUITE, OffTheOwnerThreadAMemberIsAnImportErrorAndAMissingAttribute) {
   EXPECT_EQ(run(R"PY(
 import threading
-MEMBERS.update({"renpy.display.worker_only", "renpy.display.anchor"})
+MEMBERS.update({"renpy.display.worker_only", "renpy.display.anchor", "renpy.display.kept"})
 owner = threading.get_ident()
 def _selected_native_module_available(name):
     if threading.get_ident() != owner:
@@ -392,10 +392,17 @@ def worker():
     except ImportError:
         seen.append("ImportError")
     seen.append(hasattr(sys.modules["renpy.display"], "worker_only"))
+    try:
+        import renpy.display.kept  # also in CPython's built-in table: its finder must not run
+        seen.append("imported")
+    except ImportError as error:
+        seen.append(str(error))
 thread = threading.Thread(target=worker)
 thread.start()
 thread.join()
-assert seen == ["ImportError", False], seen
+assert seen == ["ImportError", False,
+                "selected native module is unavailable off its owner thread: renpy.display.kept"], seen
+assert "renpy.display.kept" not in sys.modules
 import renpy.display.worker_only
 )PY"),
             "");

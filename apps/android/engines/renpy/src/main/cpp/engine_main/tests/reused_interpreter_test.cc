@@ -131,6 +131,29 @@ TEST_P(ReusedInterpreterTest, AReplacedBuiltinDoesNotStopCleanupOrLaterGames) {
   EXPECT_TRUE(contains(log, "sorted: [1, 2]")) << log;
 }
 
+// Engine code on a worker thread that tries a compiled module not loaded yet sees the ImportError
+// of a missing module (the set answers only on its owner thread), and the owner still imports it.
+TEST_P(ReusedInterpreterTest, AWorkerThreadSeesAMissingCompiledModuleAsAnImportError) {
+  GameSession session(game({kExit}, {{"worker.rpy", "init 0 python hide:\n"
+                                                    "    import threading\n"
+                                                    "    from renpy import log\n"
+                                                    "    seen = []\n"
+                                                    "    def worker():\n"
+                                                    "        try:\n"
+                                                    "            import renpy.display.accelerator\n"
+                                                    "            seen.append('imported')\n"
+                                                    "        except ImportError:\n"
+                                                    "            seen.append('ImportError')\n"
+                                                    "    thread = threading.Thread(target=worker)\n"
+                                                    "    thread.start()\n"
+                                                    "    thread.join()\n"
+                                                    "    import renpy.display.accelerator\n"
+                                                    "    log.write('worker: %s owner: %s' % (seen[0], "
+                                                    "renpy.display.accelerator.__name__))\n"}}));
+  const std::string log = playClean(session);
+  EXPECT_TRUE(contains(log, "worker: ImportError owner: renpy.display.accelerator")) << log;
+}
+
 // The host hands out canonical paths; a game root that passes through a link still plays its
 // managed videos.
 TEST_P(ReusedInterpreterTest, AManagedVideoPlaysUnderAGameRootThatIsALink) {
