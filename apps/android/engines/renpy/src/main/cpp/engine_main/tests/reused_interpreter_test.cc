@@ -117,16 +117,18 @@ TEST_P(ReusedInterpreterTest, AGameAfterOneThatChangedProcessStateSeesNoneOfIt) 
 
 // A game that replaces a builtin cleanup uses leaves the process usable.
 TEST_P(ReusedInterpreterTest, AReplacedBuiltinDoesNotStopCleanupOrLaterGames) {
-  GameSession replacing(game({kExit}, {{"builtins.rpy", "init 0 python hide:\n"
-                                                        "    import builtins\n"
-                                                        "    def sorted(*args, **kwargs):\n"
-                                                        "        raise RuntimeError('the game sorts nothing')\n"
-                                                        "    builtins.sorted = sorted\n"}}));
+  GameSession replacing(game({kExit}, {{"builtins.rpy", R"(init 0 python hide:
+    import builtins
+    def sorted(*args, **kwargs):
+        raise RuntimeError('the game sorts nothing')
+    builtins.sorted = sorted
+)"}}));
   playClean(replacing);
   GameSession after(game({R"({"do": "log", "text": "after the replaced builtin"})", kExit},
-                         {{"check.rpy", "init 0 python hide:\n"
-                                        "    from renpy import log\n"
-                                        "    log.write('sorted: %s' % sorted([2, 1]))\n"}}));
+                         {{"check.rpy", R"(init 0 python hide:
+    from renpy import log
+    log.write('sorted: %s' % sorted([2, 1]))
+)"}}));
   const std::string log = playClean(after);
   EXPECT_TRUE(contains(log, "sorted: [1, 2]")) << log;
 }
@@ -134,22 +136,22 @@ TEST_P(ReusedInterpreterTest, AReplacedBuiltinDoesNotStopCleanupOrLaterGames) {
 // Engine code on a worker thread that tries a compiled module not loaded yet sees the ImportError
 // of a missing module (the set answers only on its owner thread), and the owner still imports it.
 TEST_P(ReusedInterpreterTest, AWorkerThreadSeesAMissingCompiledModuleAsAnImportError) {
-  GameSession session(game({kExit}, {{"worker.rpy", "init 0 python hide:\n"
-                                                    "    import threading\n"
-                                                    "    from renpy import log\n"
-                                                    "    seen = []\n"
-                                                    "    def worker():\n"
-                                                    "        try:\n"
-                                                    "            import renpy.display.accelerator\n"
-                                                    "            seen.append('imported')\n"
-                                                    "        except ImportError:\n"
-                                                    "            seen.append('ImportError')\n"
-                                                    "    thread = threading.Thread(target=worker)\n"
-                                                    "    thread.start()\n"
-                                                    "    thread.join()\n"
-                                                    "    import renpy.display.accelerator\n"
-                                                    "    log.write('worker: %s owner: %s' % (seen[0], "
-                                                    "renpy.display.accelerator.__name__))\n"}}));
+  GameSession session(game({kExit}, {{"worker.rpy", R"(init 0 python hide:
+    import threading
+    from renpy import log
+    seen = []
+    def worker():
+        try:
+            import renpy.display.accelerator
+            seen.append('imported')
+        except ImportError:
+            seen.append('ImportError')
+    thread = threading.Thread(target=worker)
+    thread.start()
+    thread.join()
+    import renpy.display.accelerator
+    log.write('worker: %s owner: %s' % (seen[0], renpy.display.accelerator.__name__))
+)"}}));
   const std::string log = playClean(session);
   EXPECT_TRUE(contains(log, "worker: ImportError owner: renpy.display.accelerator")) << log;
 }
@@ -158,15 +160,15 @@ TEST_P(ReusedInterpreterTest, AWorkerThreadSeesAMissingCompiledModuleAsAnImportE
 // managed videos.
 TEST_P(ReusedInterpreterTest, AManagedVideoPlaysUnderAGameRootThatIsALink) {
   GameSetup setup = game({kExit}, {{"clip.webm", std::string(64, 'v')},
-                                   {"video.rpy", "init 0 python hide:\n"
-                                                 "    import os, sys, _ov_renpy_platform\n"
-                                                 "    from renpy import log\n"
-                                                 "    path = os.path.join(sys.argv[1], 'clip.webm')\n"
-                                                 "    try:\n"
-                                                 "        log.write('video: %s handle=%d' % (path, "
-                                                 "_ov_renpy_platform.video_create(path, -1, -1)))\n"
-                                                 "    except OSError as error:\n"
-                                                 "        log.write('video: %s errno=%d' % (path, error.errno))\n"}});
+                                   {"video.rpy", R"(init 0 python hide:
+    import os, sys, _ov_renpy_platform
+    from renpy import log
+    path = os.path.join(sys.argv[1], 'clip.webm')
+    try:
+        log.write('video: %s handle=%d' % (path, _ov_renpy_platform.video_create(path, -1, -1)))
+    except OSError as error:
+        log.write('video: %s errno=%d' % (path, error.errno))
+)"}});
   setup.linkedGameRoot = true;
   GameSession session(setup);
   const std::string log = playClean(session);
@@ -197,12 +199,12 @@ TEST_P(ReusedInterpreterTest, AFixtureProviderSetBindsAndItsModulesImport) {
   const std::string setId = abi() == "cp312" ? "renpy-9.0.1-cp312-android" : "renpy-8.5.4-cp39-android";
   for (int run = 1; run <= 2; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
-    GameSetup setup = game({kExit}, {{"fixture.rpy", "init 0 python hide:\n"
-                                                     "    import renpy.fixture_audio, renpy.fixture_display\n"
-                                                     "    import renpy\n"
-                                                     "    from renpy import log\n"
-                                                     "    log.write('fixture: %s %s' % (renpy.fixture_display.provider,"
-                                                     " sorted(renpy.fixture_audio.counts().items())))\n"}});
+    GameSetup setup = game({kExit}, {{"fixture.rpy", R"(init 0 python hide:
+    import renpy.fixture_audio, renpy.fixture_display
+    import renpy
+    from renpy import log
+    log.write('fixture: %s %s' % (renpy.fixture_display.provider, sorted(renpy.fixture_audio.counts().items())))
+)"}});
     setup.setId = setId;
     GameSession session(setup);
     const std::string log = playClean(session);
