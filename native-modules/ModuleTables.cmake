@@ -1,15 +1,64 @@
+find_program(OV_CYTHON cython3 REQUIRED)
+set(OV_CYTHON_MODULE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/cython/cython_module.cmake)
+
+# ov_cython_module(<c_var> NAME <dotted name> PYX <file>): the C that Cython writes for one module
+# of a statically linked engine, with its initialiser named PyInit_<dotted name with underscores>
+# (multi-phase, as Cython makes it), built in the calling directory; its path goes into <c_var>.
+function(ov_cython_module c_var)
+  cmake_parse_arguments(C "" "NAME;PYX" "" ${ARGN})
+  string(REPLACE "." "_" stem ${C_NAME})
+  set(stage ${CMAKE_CURRENT_BINARY_DIR}/cython)
+  set(output ${stage}/${stem}.c)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -DCYTHON=${OV_CYTHON} -DPYX=${C_PYX} -DNAME=${C_NAME} -DSTAGE=${stage}
+            -DOUTPUT=${output} -P ${OV_CYTHON_MODULE_SCRIPT}
+    DEPENDS ${C_PYX} ${OV_CYTHON_MODULE_SCRIPT}
+    COMMENT "Cython: ${C_NAME}")
+  set_source_files_properties(${output} PROPERTIES COMPILE_OPTIONS
+                              "-Wno-unused-function;-Wno-unused-parameter;-Wno-missing-field-initializers")
+  set(${c_var} ${output} PARENT_SCOPE)
+endfunction()
+
 # ov_generate_module_tables(<out_dir> LIST <file> INITIALIZER_ABI <1|2> KEY_PREFIX <text>
-#                           [BEHAVIOURS_VAR <var>]): writes <out_dir>/module_tables.{c,h} from a list
-# of dotted module names: the module and keyed binding tables and, for every module, a stand-in
-# initialiser under the engine's name that creates an empty module saying what it stands in for.
-# A name followed by a behaviour kind ("pygame_sdl2.event event") is made instead by
+#                           [BEHAVIOURS_VAR <var>] [COMPILED <name> <source> ...]
+#                           [COMPILED_SOURCES_VAR <var>]): writes <out_dir>/module_tables.{c,h}
+# from a list of dotted module names: the module and keyed binding tables and, for every module, a
+# stand-in initialiser under the engine's name that creates an empty module saying what it stands
+# in for. A name followed by a behaviour kind ("pygame_sdl2.event event") is made instead by
 # ov_behaviour_<kind>_module() of behaviour/<kind>_module.c, in Python 3 sets only; the kinds used
-# are returned in <var>.
+# are returned in <var>. COMPILED names the engine's real compiled modules, each with its C source
+# or object (the C of ov_cython_module, or an object built elsewhere) exporting
+# PyInit_<name with underscores>: the tables bind those initialisers, in place of a stand-in of
+# the same name in the list; the sources to build into the set are returned in
+# COMPILED_SOURCES_VAR.
 function(ov_generate_module_tables out_dir)
-  cmake_parse_arguments(G "" "LIST;INITIALIZER_ABI;KEY_PREFIX;BEHAVIOURS_VAR" "" ${ARGN})
+  cmake_parse_arguments(G "" "LIST;INITIALIZER_ABI;KEY_PREFIX;BEHAVIOURS_VAR;COMPILED_SOURCES_VAR" "COMPILED"
+                        ${ARGN})
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${G_LIST})
-  file(STRINGS ${G_LIST} names REGEX "^[^#]")
+  file(STRINGS ${G_LIST} listed REGEX "^[^#]")
   get_filename_component(list_name ${G_LIST} NAME)
+  set(compiled_names "")
+  set(compiled_sources "")
+  list(LENGTH G_COMPILED compiled_fields)
+  math(EXPR odd "${compiled_fields} % 2")
+  if(odd)
+    message(FATAL_ERROR "COMPILED takes pairs of a module name and its source")
+  endif()
+  while(G_COMPILED)
+    list(POP_FRONT G_COMPILED compiled_name compiled_source)
+    list(APPEND compiled_names ${compiled_name})
+    list(APPEND compiled_sources ${compiled_source})
+  endwhile()
+  # The list's names, without those that come compiled, and the compiled ones, in byte order.
+  set(names "")
+  foreach(line IN LISTS listed)
+    string(REGEX REPLACE "[ \t].*" "" listed_name "${line}")
+    if(NOT listed_name IN_LIST compiled_names)
+      list(APPEND names "${line}")
+    endif()
+  endforeach()
+  list(APPEND names ${compiled_names})
+  list(SORT names COMPARE STRING)
   if(G_INITIALIZER_ABI EQUAL 2)
     set(prefix "PyInit_")
   else()
@@ -30,7 +79,9 @@ function(ov_generate_module_tables out_dir)
     endif()
     string(REPLACE "." "_" symbol "${prefix}${name}")
     set(doc "Stands in for the engine's compiled module ${name}.")
-    if(kind)
+    if(name IN_LIST compiled_names)
+      string(APPEND inits "PyMODINIT_FUNC ${symbol}(void);\n")
+    elseif(kind)
       if(NOT kind IN_LIST behaviours)
         list(APPEND behaviours ${kind})
         string(APPEND inits "PyObject *ov_behaviour_${kind}_module(const char *name);\n")
@@ -50,6 +101,9 @@ function(ov_generate_module_tables out_dir)
   endforeach()
   if(G_BEHAVIOURS_VAR)
     set(${G_BEHAVIOURS_VAR} ${behaviours} PARENT_SCOPE)
+  endif()
+  if(G_COMPILED_SOURCES_VAR)
+    set(${G_COMPILED_SOURCES_VAR} ${compiled_sources} PARENT_SCOPE)
   endif()
 
   file(CONFIGURE OUTPUT ${out_dir}/module_tables.h @ONLY CONTENT

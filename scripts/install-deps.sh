@@ -12,6 +12,7 @@ packages=(
   libfreetype-dev libharfbuzz-dev libfribidi-dev fonts-dejavu-core python3-fonttools
   dpkg-dev patch python3  # the SDL 1.2 core's Debian source package, fetched at configure time
   libegl-dev libgles-dev libegl-mesa0
+  cython3
   ca-certificates
   valgrind
   libssl-dev openssl

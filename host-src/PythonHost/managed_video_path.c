@@ -2,7 +2,9 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdbool.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,13 +25,28 @@ static int close_failing(int fd, int error) {
   return -error;
 }
 
+/* A root as the host hands paths out: its canonical form (the roots given may pass through a
+ * symbolic link, as Android data paths do); the root as given when it cannot be resolved. */
+static const char *canonical_root(const char *root, char canonical[PATH_MAX]) {
+  if (root == NULL) return NULL;
+  if (realpath(root, canonical) == NULL || strlen(canonical) >= MANAGED_VIDEO_PATH_MAX) return root;
+  return canonical;
+}
+
+/* The part of path below root, compared against the canonical root and then the root as given;
+ * *opened receives the directory to open, always the canonical one when there is one. */
+static const char *below_root(const char *path, const char *root, const char *canonical, const char **opened) {
+  const char *rest = below(path, canonical);
+  if (rest == NULL) rest = below(path, root);
+  *opened = canonical;
+  return rest;
+}
+
 int managed_video_open(const char *path, const char *root_a, const char *root_b) {
-  const char *root = root_a;
-  const char *rest = below(path, root_a);
-  if (rest == NULL) {
-    root = root_b;
-    rest = below(path, root_b);
-  }
+  char canonical_a[PATH_MAX], canonical_b[PATH_MAX];
+  const char *root = NULL;
+  const char *rest = below_root(path, root_a, canonical_root(root_a, canonical_a), &root);
+  if (rest == NULL) rest = below_root(path, root_b, canonical_root(root_b, canonical_b), &root);
   if (rest == NULL) return -EACCES;
 
   int fd = open(root, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

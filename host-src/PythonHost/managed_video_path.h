@@ -9,7 +9,9 @@
 
 #define MANAGED_VIDEO_PATH_MAX 4096u
 
-/* Opens path (absolute) under root_a or, failing that, root_b (either may be null); answers the
+/* Opens path (absolute) under root_a or, failing that, root_b (either may be null), each compared
+ * in its canonical form (then as given, opened canonical: the roots may pass through a symbolic
+ * link of the host's own layout); answers the
  * descriptor of the last component, read-only and non-blocking, or -errno: EACCES outside both
  * roots, for an empty, "." or ".." component or a component longer than 255 bytes, and for
  * anything but a regular file; otherwise the errno of the failed open. */

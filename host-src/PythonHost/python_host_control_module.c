@@ -40,8 +40,28 @@ void release_control_callables(void) {
   for (size_t i = 0; i < PYTHON_HOST_CALLABLE_COUNT; ++i) Py_CLEAR(process->callables[i]);
 }
 
+#define MODULE_NAMESPACES_NAME "_BASE_MODULE_NAMESPACES"
+
+/* The standard modules' namespaces are recorded once per process: a later control module's own
+ * record would hold what earlier games left in them. */
+static void capture_module_namespaces(PyObject *namespace) {
+  PyObject *record = PyDict_GetItemString(namespace, MODULE_NAMESPACES_NAME);
+  if (record != NULL && record != Py_None && python_host_process()->module_namespaces == NULL) {
+    Py_INCREF(record);
+    python_host_process()->module_namespaces = record;
+  }
+}
+
+static void hand_module_namespaces(PyObject *namespace) {
+  PyObject *record = python_host_process()->module_namespaces;
+  PyObject *present = PyDict_GetItemString(namespace, MODULE_NAMESPACES_NAME);
+  if (record != NULL && (present == NULL || present == Py_None))
+    PyDict_SetItemString(namespace, MODULE_NAMESPACES_NAME, record);
+}
+
 void capture_selected_capabilities(PyObject *module) {
   PyObject *namespace = PyModule_GetDict(module);
+  if (namespace != NULL) capture_module_namespaces(namespace);
   PyObject *triple = PyTuple_New(CAPABILITY_COUNT);
   if (namespace == NULL || triple == NULL) {
     Py_XDECREF(triple);
@@ -64,6 +84,7 @@ void capture_selected_capabilities(PyObject *module) {
 void hand_selected_capabilities(PyObject *module) {
   PyObject *triple = python_host_process()->selected_capabilities;
   PyObject *namespace = PyModule_GetDict(module);
+  if (namespace != NULL) hand_module_namespaces(namespace);
   if (triple == NULL || namespace == NULL) return;
   for (size_t i = 0; i < CAPABILITY_COUNT; ++i) {
     PyObject *present = PyDict_GetItemString(namespace, capability_names[i]);

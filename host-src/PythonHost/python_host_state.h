@@ -83,6 +83,7 @@ typedef struct PythonHostProcess {
   PyObject *control_module;
   PyObject *callables[PYTHON_HOST_CALLABLE_COUNT];
   PyObject *selected_capabilities; /* the importer's triple once a bootstrap took it, for later ones */
+  PyObject *module_namespaces;     /* the standard modules' namespaces as the first session found them */
   PyObject *engine_cache;          /* dict: engine controller key -> parked control module */
   PyObject *current_key;
   uint64_t *thread_baseline;
@@ -141,7 +142,8 @@ bool create_control_module(char *text, size_t size);
 /* Binds the seven callables of module; on failure nothing stays bound. */
 bool bind_control_callables(PyObject *module, char *text, size_t size);
 void release_control_callables(void);
-/* Keeps the importer's capabilities of module for later bootstraps and hands kept ones to it. */
+/* Keeps the importer's capabilities and the standard modules' recorded namespaces of module for later
+ * bootstraps and hands kept ones to it. */
 void capture_selected_capabilities(PyObject *module);
 void hand_selected_capabilities(PyObject *module);
 

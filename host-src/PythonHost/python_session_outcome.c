@@ -1,10 +1,13 @@
 #include <stdint.h>
+#include <stdio.h>
+#include <string.h>
 
 #include "launch_script_text.h"
 #include "python_session_internal.h"
 
 #define LAUNCH_SCRIPT_FILE_NAME "<ov-renpy launch>"
 #define UNAVAILABLE "<unavailable>"
+#define REUSED_NATIVE_MODULES_TEXT "the engine's compiled modules were initialised by an earlier session of this process"
 
 typedef struct RaisedException {
   PyObject *type;
@@ -104,6 +107,23 @@ static bool take_relaunch_payload(bool *first_frame) {
   return valid;
 }
 
+/* A bootstrap failure after the engine's compiled modules came back from an earlier session: such
+ * modules keep that session's state (their types, tables and caches), and an engine built to start
+ * once per process cannot start again on them. The failure says so, and the process log says what
+ * helps. Called with the error text already written. */
+static void note_reused_native_modules(OVRenPyPythonHost *host) {
+  PyObject *control = python_host_process()->control_module;
+  PyObject *flag = control != NULL ? PyObject_GetAttrString(control, "_SESSION_REUSED_NATIVE_MODULES") : NULL;
+  int reused = flag != NULL ? PyObject_IsTrue(flag) : 0;
+  Py_XDECREF(flag);
+  PyErr_Clear();
+  if (reused <= 0) return;
+  size_t used = strlen(host->error);
+  python_host_format(host->error + used, sizeof host->error - used, "\nnative.modules=%s", REUSED_NATIVE_MODULES_TEXT);
+  fprintf(stderr, "ov-renpy: %s; this engine may need a new process to start again\n", REUSED_NATIVE_MODULES_TEXT);
+  fflush(stderr);
+}
+
 void run_launch_script(OVRenPyPythonHost *host, PyObject *module, OVRenPyPythonSessionResultV1 *result,
                        SessionRelaunch *relaunch) {
   PyObject *namespace = PyModule_GetDict(module);
@@ -128,5 +148,6 @@ void run_launch_script(OVRenPyPythonHost *host, PyObject *module, OVRenPyPythonS
   } else {
     result->primary_stage = PYTHON_SESSION_STAGE_BOOTSTRAP;
     format_python_error(host->error, sizeof host->error);
+    note_reused_native_modules(host);
   }
 }

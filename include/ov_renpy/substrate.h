@@ -10,6 +10,7 @@
 #ifndef OV_RENPY_SUBSTRATE_H
 #define OV_RENPY_SUBSTRATE_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "ov_renpy/host_bridge.h"
@@ -147,6 +148,15 @@ OV_ASSERT_OFFSET(OVRenPyRuntimeApiV1, input_capabilities, 136);
 typedef int (*OVRenPyAndroidSubstrateInitFn)(const OVRenPyAndroidHostBridgeV1 *bridge,
                                              OVRenPyAndroidSubstrateInitRecordV1 *out);
 typedef const OVRenPySubstrateDescriptorV1 *(*OVRenPySubstrateDescriptorAccessor)(void);
+
+/* Optional export of a substrate, found by name: whether the process can still bind a native
+ * module set. 0 yes; 4 never again in this process (its interpreter holds another set's compiled
+ * module table); 1 or 2 the descriptor is refused. When not 0, reason receives why, NUL-terminated
+ * and cut to reason_size. Any thread; changes nothing. A substrate without it binds what bind
+ * accepts. */
+typedef int (*OVRenPyAndroidModuleSetBindableFn)(const OVRenPyNativeModuleSetV1 *set, char *reason,
+                                                 size_t reason_size);
+#define OV_RENPY_MODULE_SET_BINDABLE_SYMBOL "OVRenPyAndroidModuleSetBindableV1"
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,6 @@
 """The set's display, event and time modules over real SDL 2, and the stand-in engine on them."""
 
+import importlib
 import io
 import os
 import sys
@@ -8,7 +9,12 @@ import tempfile
 import _ov_case_texts
 import _ov_sdl_push as push
 from case_checks import check, check_equal
-from set_modules import load
+import set_modules
+
+# The engine imports the set's modules behind its own packages, so they come through the import
+# system here, bound on those packages.
+set_modules.import_through_packages()
+load = importlib.import_module
 
 PACKAGE = _ov_case_texts.package
 
@@ -146,3 +152,18 @@ def the_sample_game_ends_on_a_tap():
 def the_sample_game_ends_by_itself_headless():
     log = _play_sample_game(None)
     check("wait: timed out" in log and "sample game: tapped, on to the next line" not in log, log)
+
+
+def the_render_core_is_a_compiled_cython_module():
+    render = load("renpy.display.render")
+    check_equal(render.__name__, "renpy.display.render", "qualified name")
+    check_equal(type(render.Render).__name__, "type", "an extension type")
+    made = render.Render(4, 3)
+    check_equal((made.area(), made.matrix.scale, render.created()), (12, 1.0, 1), "a render")
+    check(sys.modules["renpy.display"].matrix is sys.modules["renpy.display.matrix"], "its import is bound")
+    try:
+        render.Render(-1, 3)
+        raise AssertionError("a negative size must be refused")
+    except ValueError as error:
+        check_equal(str(error), "a render cannot have a negative size", "raised from compiled code")
+

@@ -116,5 +116,6 @@ BEHAVIOUR_CASE(the_clock_counts_and_sleeps)
 BEHAVIOUR_CASE(other_modules_stay_empty_stand_ins)
 BEHAVIOUR_CASE(the_sample_game_ends_on_a_tap)
 BEHAVIOUR_CASE(the_sample_game_ends_by_itself_headless)
+BEHAVIOUR_CASE(the_render_core_is_a_compiled_cython_module)
 
 }  // namespace

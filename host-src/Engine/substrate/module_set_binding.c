@@ -3,11 +3,13 @@
 #include <Python.h>
 #include <pthread.h>
 #include <stddef.h>
+#include <stdio.h>
 #include <string.h>
 
 #include "module_set_rules.h"
 #include "ov_renpy/runtime_codes.h"
 #include "ov_renpy_modules/live2d_binding.h"
+#include "substrate_export.h"
 #include "substrate_identity.h"
 #include "thread_token.h"
 
@@ -27,6 +29,7 @@ static struct {
   const OVRenPyNativeModuleBindingV1 *registered_table;
   uint64_t registered_count;
   char registered_digest[DIGEST_LENGTH + 1];
+  char registered_set_id[256]; /* the registering set's identifier, for refusals */
 } binding;
 
 static bool text_equals(const char *text, const char *expected) {
@@ -94,6 +97,36 @@ static bool table_state_allows(const OVRenPyNativeModuleSetV1 *set) {
     default: return false;
   }
 }
+
+int selected_module_set_bindable(const OVRenPyNativeModuleSetV1 *set, char *reason, size_t reason_size) {
+  char ignored[1];
+  if (reason == NULL || reason_size == 0) {
+    reason = ignored;
+    reason_size = sizeof ignored;
+  }
+  reason[0] = '\0';
+  int status = descriptor_status(set);
+  if (status != OV_RENPY_STATUS_OK) {
+    snprintf(reason, reason_size, "the descriptor is not one this substrate can host (status %d)", status);
+    return status;
+  }
+  pthread_mutex_lock(&binding_mutex);
+  if (!table_state_allows(set)) {
+    status = OV_RENPY_STATUS_WRONG_STATE;
+    if (binding.table_state == TABLE_REGISTERED)
+      snprintf(reason, reason_size,
+               "the interpreter holds the compiled-module table of %s, registered when it started; "
+               "another table needs a new process",
+               binding.registered_set_id);
+    else
+      snprintf(reason, reason_size, "the compiled-module table could not be registered in this process");
+  }
+  pthread_mutex_unlock(&binding_mutex);
+  return status;
+}
+
+int OVRenPyAndroidModuleSetBindableV1(const OVRenPyNativeModuleSetV1 *set, char *reason, size_t reason_size)
+    OV_EXPORT_ALIAS(selected_module_set_bindable);
 
 int bind_selected_module_set(const OVRenPyNativeModuleSetV1 *set) {
   int status = descriptor_status(set);
@@ -205,6 +238,7 @@ static int register_locked(void) {
   binding.registered_table = set->modules;
   binding.registered_count = set->module_count;
   memcpy(binding.registered_digest, set->digests[2], sizeof binding.registered_digest);
+  snprintf(binding.registered_set_id, sizeof binding.registered_set_id, "%s", set->set_id);
   binding.table_state = TABLE_REGISTERED;
   return 0;
 }

@@ -15,6 +15,7 @@
 #define OV_SUBSTRATE_MODULE_SET_BINDING_H
 
 #include <stdbool.h>
+#include <stddef.h>
 #include <stdint.h>
 
 #include "ov_renpy/native_module_set.h"
@@ -43,6 +44,11 @@ int find_selected_native_module(const char *name, uint32_t *initializer_abi, voi
  * module binding table to CPython's built-in modules. 0 (also when already registered), -1 when it
  * is not possible now or failed before; a failure is final. */
 int register_selected_module_inittab(void);
+
+/* Whether this process can still bind set, from any thread (nothing is bound or changed): 0 yes
+ * (also while another session holds a set: that ends), 4 never again in this process, or the
+ * descriptor refusal of bind (1, 2). reason receives why when not 0 (NUL-terminated, cut to size). */
+int selected_module_set_bindable(const OVRenPyNativeModuleSetV1 *set, char *reason, size_t reason_size);
 
 /* Exactly 64 characters of 0-9 and a-f. */
 bool is_lower_hex_digest(const char *text);

@@ -9,6 +9,9 @@
 /* (name, address of its init function) -> the module that init produced. Created at first use
  * and kept for the life of the interpreter; used only with the interpreter lock held. */
 static PyObject *created_modules;
+/* The cached modules whose execution slots have run: a later session imports the same object
+ * again and must not execute it twice. Same lifetime and lock as created_modules. */
+static PyObject *executed_modules;
 
 static PyObject *cache_key(const char *name, void (*init)(void)) {
   return Py_BuildValue("(sN)", name, PyLong_FromVoidPtr((void *)init));
@@ -87,10 +90,15 @@ PyObject *selected_native_module_exec(PyObject *self, PyObject *args) {
     return NULL;
   }
   if (PyModule_GetState(module) != NULL) Py_RETURN_NONE;
+  if (executed_modules == NULL && (executed_modules = PySet_New(NULL)) == NULL) return NULL;
+  int executed = PySet_Contains(executed_modules, module);
+  if (executed < 0) return NULL;
+  if (executed) Py_RETURN_NONE;
   if (PyModule_ExecDef(module, def) != 0) {
     forget_failed_module(module);
     return NULL;
   }
+  if (PySet_Add(executed_modules, module) != 0) return NULL;
   Py_RETURN_NONE;
 }
 

@@ -4,8 +4,9 @@
  *
  *   _initialize_selected_native_module(name, spec=None): the module for name, created once per
  *     process; a multi-phase module is created from its definition and import spec but not executed.
- *   _exec_selected_native_module(module): runs a multi-phase module's execution slots; a failure
- *     drops it from the cache so that the next import starts afresh.
+ *   _exec_selected_native_module(module): runs a multi-phase module's execution slots, once per
+ *     module object (a later session imports the cached module again); a failure drops it from
+ *     the cache so that the next import starts afresh.
  *   _selected_native_module_available(name): True or False. */
 #ifndef OV_SUBSTRATE_SELECTED_MODULE_IMPORT_H
 #define OV_SUBSTRATE_SELECTED_MODULE_IMPORT_H

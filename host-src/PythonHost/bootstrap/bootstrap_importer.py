@@ -24,6 +24,9 @@ _SELECTED_NATIVE_MEMBERSHIP = None
 _SELECTED_NATIVE_PREFIXES = ("renpy.", "pygame_sdl2.", "pygame.")
 _SELECTED_NATIVE_ROOTS = frozenset(("_renpy", "_renpybidi"))
 _SELECTED_NATIVE_PACKAGE_ROOTS = frozenset(("renpy", "pygame_sdl2", "pygame"))
+# Set when this session imported a compiled module that an earlier session had executed; the host
+# names it when the engine's bootstrap fails. prepare clears it.
+_SESSION_REUSED_NATIVE_MODULES = False
 _SELECTED_NATIVE_CAPABILITY_NAMES = (
     "_initialize_selected_native_module",
     "_exec_selected_native_module",
@@ -53,6 +56,17 @@ def _is_selected_member(name):
     return bool(_selected_native_capabilities()[2](name))
 
 
+def _is_selected_member_here(name):
+    """Membership as the calling thread can see it: the set answers only on its owner thread, and
+    elsewhere a member counts as absent, so engine code sees ImportError or AttributeError as for
+    any module that is not there."""
+    membership = _selected_native_capabilities()[2]
+    try:
+        return bool(membership(name))
+    except RuntimeError:
+        return False
+
+
 def _install_selected_child_resolver(parent, introduced_resolvers):
     namespace = parent.__dict__
     current = namespace.get("__getattr__")
@@ -68,7 +82,7 @@ def _install_selected_child_resolver(parent, introduced_resolvers):
         if loaded is not None:
             setattr(parent, child_name, loaded)
             return loaded
-        if _is_selected_member(full_name):
+        if _is_selected_member_here(full_name):
             imported = _importlib.import_module(full_name)
             if child_name not in parent.__dict__:
                 setattr(parent, child_name, imported)
@@ -129,11 +143,32 @@ def _refresh_stale_module_references():
             referenced = value.__dict__.get("__name__")
             if not isinstance(referenced, str):
                 continue
-            if not (referenced in _SELECTED_NATIVE_PACKAGE_ROOTS or referenced.startswith(_SELECTED_NATIVE_PREFIXES)):
+            if not _is_engine_module_name(referenced):
                 continue
             fresh = _sys.modules.get(referenced)
             if fresh is not None and fresh is not value:
                 namespace[key] = fresh
+
+
+def _is_engine_module_name(name):
+    return name in _SELECTED_NATIVE_PACKAGE_ROOTS or name.startswith(_SELECTED_NATIVE_PREFIXES)
+
+
+def _rebind_reused_module_references(module):
+    # A module kept from an earlier session still holds that session's engine modules (its module
+    # level imports ran then); it gets this session's, imported now where they are not loaded yet.
+    namespace = module.__dict__
+    for key, value in list(namespace.items()):
+        if not isinstance(value, _types.ModuleType):
+            continue
+        referenced = value.__dict__.get("__name__")
+        if not isinstance(referenced, str) or not _is_engine_module_name(referenced):
+            continue
+        current = _sys.modules.get(referenced)
+        if current is None:
+            current = _importlib.import_module(referenced)
+        if current is not value:
+            namespace[key] = current
 
 
 def _undo_selected_execution(introduced_bindings, introduced_resolvers):
@@ -155,7 +190,18 @@ class _SelectedNativeSubmoduleImporter:
     def find_spec(fullname, path=None, target=None):
         if not _is_selectable(fullname):
             return None
-        if _is_selected_member(fullname):
+        membership = _selected_native_capabilities()[2]
+        try:
+            member = membership(fullname)
+        except RuntimeError:
+            # Off the owner thread the set cannot answer: the caller gets the ImportError of a
+            # missing module. A member is also in CPython's built-in table, whose own finder
+            # would create it a second time behind the set's back, so the search stops here.
+            if fullname in _sys.builtin_module_names:
+                raise ModuleNotFoundError("selected native module is unavailable off its owner thread: " + fullname,
+                                          name=fullname)
+            return None
+        if member:
             return _importlib_machinery.ModuleSpec(fullname, _SelectedNativeSubmoduleImporter, origin="built-in")
         if fullname not in _sys.builtin_module_names:
             return None
@@ -172,6 +218,7 @@ class _SelectedNativeSubmoduleImporter:
 
     @staticmethod
     def exec_module(module):
+        global _SESSION_REUSED_NATIVE_MODULES
         executor = _selected_native_capabilities()[1]
         spec = module.__dict__.get("__spec__")
         name = getattr(spec, "name", None)
@@ -188,12 +235,14 @@ class _SelectedNativeSubmoduleImporter:
             if dependencies is None:
                 before = _selected_members_loaded(name)
             else:
+                _SESSION_REUSED_NATIVE_MODULES = True
                 if not isinstance(dependencies, tuple) or not all(
                         isinstance(item, str) and item != name and _is_selected_member(item) for item in dependencies):
                     raise ImportError("selected native dependency closure is invalid: " + name)
                 for dependency in dependencies:
                     if _sys.modules.get(dependency) is None:
                         _importlib.import_module(dependency)
+                _rebind_reused_module_references(module)
             executor(module)
             if _sys.modules.get(name) is not module:
                 raise ImportError("selected native module changed identity during execution: " + name)

@@ -23,6 +23,44 @@ _BASE_DONT_WRITE_BYTECODE = _sys.dont_write_bytecode
 _BASE_OS_SYSTEM = getattr(_os, "system", None)
 _BASE_THREAD_IDS = frozenset(_sys._current_frames())
 
+# Process-wide state a game can change and the next game would otherwise inherit.
+_BASE_WORKING_DIRECTORY = _os.getcwd()
+_BASE_TEMPDIR = _tempfile.tempdir
+
+
+def _current_umask():
+    # Read where the kernel tells it; otherwise set and put back, with the strictest mask meanwhile
+    # so that a file another thread creates in between is never more open than intended.
+    try:
+        with open("/proc/self/status") as status:
+            for line in status:
+                if line.startswith("Umask:"):
+                    return int(line.split()[1], 8)
+    except (OSError, ValueError, IndexError):
+        pass
+    mask = _os.umask(0o777)
+    _os.umask(mask)
+    return mask
+
+
+_BASE_UMASK = _current_umask()
+_BASE_GC_THRESHOLD = _gc.get_threshold()
+_BASE_GC_ENABLED = _gc.isenabled()
+_BASE_RECURSION_LIMIT = _sys.getrecursionlimit()
+_BASE_SIGNAL_HANDLERS = {}
+for _signal_number in _signal_module.valid_signals():
+    _handler = _signal_module.getsignal(_signal_number)
+    if _handler is not None:  # None: installed outside Python, nothing Python could put back
+        _BASE_SIGNAL_HANDLERS[_signal_number] = _handler
+del _signal_number, _handler
+# The standard modules' own namespaces, so that a function a game replaces goes back; recorded by
+# the first prepare, after the adapters ran, so what they set up for the process stays.
+_BASE_MODULE_NAMESPACES = None
+_MISSING = object()
+# What the game's last uncaught exception leaves on sys; it holds the game's frames.
+_SESSION_SYS_NAMES = ("last_type", "last_value", "last_traceback", "last_exc", "tracebacklimit")
+_BASE_ADDAUDITHOOK = getattr(_sys, "addaudithook", None)
+
 _PROCESS_NATIVE_MODULES = frozenset(("_hashlib", "_scproxy", "_socket", "select", "_ssl"))
 _PROCESS_NATIVE_EXTENSION_SUFFIXES = tuple(_importlib_machinery.EXTENSION_SUFFIXES)
 _RESTRICTED_MODULE_NAMES = frozenset((
@@ -41,6 +79,8 @@ _ENGINE_SHUTDOWN_FUNCTIONS = (
     "renpy.savelocation.quit",
 )
 _SESSION_LOG_ROOT = None
+# Set when the session's game added an audit hook: CPython offers no way to take one away.
+_SESSION_AUDIT_HOOK_ADDED = False
 
 
 def _is_dunder(name):
@@ -481,9 +521,34 @@ def _install_denied_module_stubs():
             setattr(parent, child_name, module)
 
 
+def _install_audit_hook_watch():
+    if _BASE_ADDAUDITHOOK is None:
+        return
+
+    def addaudithook(hook):
+        global _SESSION_AUDIT_HOOK_ADDED
+        _SESSION_AUDIT_HOOK_ADDED = True
+        return _BASE_ADDAUDITHOOK(hook)
+
+    _sys.addaudithook = addaudithook
+
+
+def _record_module_namespaces():
+    # The host's own modules and builtins (restored on their own) are not part of this.
+    global _BASE_MODULE_NAMESPACES
+    _BASE_MODULE_NAMESPACES = dict(
+        (name, (module, dict(module.__dict__))) for name, module in _BASE_MODULE_OBJECTS.items()
+        if isinstance(module, _types.ModuleType) and name not in ("__main__", "builtins", __name__)
+        and not name.startswith("_ov_renpy_"))
+
+
 def prepare(paths, argv, cache_root, log_root, device_idiom, preferred_locale):
-    global _SESSION_LOG_ROOT
+    global _SESSION_LOG_ROOT, _SESSION_AUDIT_HOOK_ADDED, _SESSION_REUSED_NATIVE_MODULES
+    _SESSION_REUSED_NATIVE_MODULES = False
+    if _BASE_MODULE_NAMESPACES is None:
+        _record_module_namespaces()
     _SESSION_LOG_ROOT = log_root
+    _SESSION_AUDIT_HOOK_ADDED = False
     _sys.path[:] = paths
     _sys.argv[:] = argv
     _sys.pycache_prefix = _os.path.join(cache_root, "python")
@@ -494,6 +559,7 @@ def prepare(paths, argv, cache_root, log_root, device_idiom, preferred_locale):
     _install_restricted_fcntl()
     _install_restricted_ctypes()
     _install_denied_module_stubs()
+    _install_audit_hook_watch()
     _importlib.invalidate_caches()
     _sys.modules.pop(_CONTROL_MODULE.__name__, None)
 
@@ -540,17 +606,67 @@ def _live_thread_names():
     return [names.get(ident) or "unregistered-" + str(ident) for ident in live]
 
 
+def _restore_module_namespaces():
+    for module, recorded in (_BASE_MODULE_NAMESPACES or {}).values():
+        namespace = module.__dict__
+        for name, value in recorded.items():
+            if namespace.get(name, _MISSING) is not value:
+                namespace[name] = value
+    for name in _SESSION_SYS_NAMES:
+        _sys.__dict__.pop(name, None)
+
+
+def _restore_process_state(errors):
+    try:
+        _os.chdir(_BASE_WORKING_DIRECTORY)
+    except OSError as error:
+        errors.append("could not restore the working directory " + _BASE_WORKING_DIRECTORY + ": " + str(error))
+    _tempfile.tempdir = _BASE_TEMPDIR
+    _os.umask(_BASE_UMASK)
+    _gc.set_threshold(*_BASE_GC_THRESHOLD)
+    if _BASE_GC_ENABLED:
+        _gc.enable()
+    else:
+        _gc.disable()
+    _sys.setrecursionlimit(_BASE_RECURSION_LIMIT)
+    for number, handler in _BASE_SIGNAL_HANDLERS.items():
+        try:
+            if _signal_module.getsignal(number) is not handler:
+                _signal_module.signal(number, handler)
+        except (OSError, ValueError, TypeError) as error:
+            errors.append("could not restore the handler of signal " + str(number) + ": " + str(error))
+
+
+def _is_dropped_after_session(name, module):
+    # The selected set's compiled members leave too: the module objects stay cached by the native
+    # control module, and the next import binds them on that session's own packages.
+    if name in _BASE_MODULES or name in _RESTRICTED_MODULE_NAMES or _is_process_native_module(name, module):
+        return False
+    return name not in _sys.builtin_module_names or _is_selectable(name)
+
+
+def _report_unremovable_state():
+    if _SESSION_AUDIT_HOOK_ADDED:
+        _BASE_STDERR.write("ov-renpy cleanup: the game added an audit hook, which stays for the rest of the "
+                           "process\n")
+        _BASE_STDERR.flush()
+
+
 def cleanup():
+    global _SESSION_AUDIT_HOOK_ADDED
     errors = []
     _sys.settrace(None)
     _sys.setprofile(None)
+    # The standard library that cleanup calls needs the original builtins back at once; names the
+    # session added go later, after the engine's shutdown had them.
+    _builtins.__dict__.update(_BASE_BUILTINS)
     _best_effort_shutdown(errors)
+    _restore_module_namespaces()
     live = _live_thread_names()
     if live:
         errors.append("live Python threads: " + ", ".join(live))
     for name, module in list(_sys.modules.items()):
-        if (name not in _BASE_MODULES and name not in _RESTRICTED_MODULE_NAMES and name not in _sys.builtin_module_names
-                and not _is_process_native_module(name, module)):
+        if _is_dropped_after_session(name, module):
             del _sys.modules[name]
     _sys.path[:] = _BASE_PATH
     _sys.argv[:] = _BASE_ARGV
@@ -569,6 +685,7 @@ def cleanup():
     else:
         _os.system = _BASE_OS_SYSTEM
     _warnings.filters[:] = _BASE_WARNINGS
+    _restore_process_state(errors)
     namespace = _builtins.__dict__
     for name in [name for name in namespace if name not in _BASE_BUILTINS]:
         del namespace[name]
@@ -579,4 +696,17 @@ def cleanup():
     _gc.collect()
     _gc.collect()
     _sys.modules[_CONTROL_MODULE.__name__] = _CONTROL_MODULE
+    try:
+        _report_unremovable_state()
+    except Exception:  # the report is a courtesy; a closed stream must not fail the cleanup
+        pass
+    _SESSION_AUDIT_HOOK_ADDED = False
     return tuple(errors)
+
+
+# Everything above and the adapters run in this namespace: the builtins bound here now are the ones
+# they use, so a game that replaces a builtin cannot stop the importer or cleanup.
+for _name, _value in _BASE_BUILTINS.items():
+    if not _name.startswith("_") and _name not in globals():
+        globals()[_name] = _value
+del _name, _value

@@ -8,6 +8,8 @@ import os
 import sys
 
 import renpy
+import renpy.audio.audio
+import renpy.display.window
 from renpy import config, gamescript, launchsettings, log, quitlog
 
 SCRIPT_NAME = "ovscript.json"
@@ -51,6 +53,8 @@ def _load_script():
 def bootstrap(renpy_base):
     _locate(renpy_base)
     log.open_log(config.logdir)
+    renpy.audio.audio.init()
+    log.write("engine: core=%s layer=%s" % (renpy.display_core, renpy.display.window.layer))
     log.write("bootstrap: base=%s game=%s common=%s saves=%s" % (
         renpy_base, config.gamedir, config.commondir, config.savedir))
     log.write("searchpath: " + os.pathsep.join(str(entry) for entry in config.searchpath))

@@ -20,6 +20,9 @@
   exit         raise SystemExit("code"), or SystemExit() without "code"
   relaunch     ask for a fresh relaunch with "first_frame" (true)
   thread       start a daemon thread "name" that stays alive
+  render       make a render of "width" and "height" (4, 3) through the compiled render core and
+               log its area, the renders made in the process, the developer setting the core sees
+               and a matrix product
 
 and those of renpy.hoststeps (read_events, busy, map_key, pause_audio, resume_audio, wait_resume)
 and renpy.text (shape_text).
@@ -153,6 +156,14 @@ def _thread(step):
     thread.start()
 
 
+def _render(step):
+    core = renpy.display.render
+    made = core.Render(step.get("width", 4), step.get("height", 3))
+    scaled = made.matrix.multiply(renpy.display.matrix.Matrix(2.0))
+    log.write("render: area=%d created=%d developer=%s scale=%s"
+              % (made.area(), core.created(), core.developer(), scaled.scale))
+
+
 _STEPS = {
     "startup": _startup,
     "progress": _progress,
@@ -168,6 +179,7 @@ _STEPS = {
     "exit": _exit,
     "relaunch": _relaunch,
     "thread": _thread,
+    "render": _render,
 }
 _STEPS.update(hoststeps.STEPS)
 _STEPS.update(text.STEPS)

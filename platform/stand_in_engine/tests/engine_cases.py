@@ -314,6 +314,20 @@ def shutdown_functions_log_and_fail_when_scripted():
     check_equal([line for line in log if line.startswith("quit: ")], ["quit: " + f[0] for f in functions], "log")
 
 
+def audio_quit_joins_the_periodic_thread_bootstrap_started():
+    for quit_failures in ((), ("renpy.audio.audio.quit",)):
+        engine_fixture.play([], quit_failures=quit_failures)
+        import renpy.audio.audio
+
+        check("audio-periodic" in [thread.name for thread in threading.enumerate()], "started by bootstrap")
+        try:
+            renpy.audio.audio.quit()
+        except RuntimeError:
+            check(quit_failures, "only a scripted failure raises")
+        check_equal([thread.name for thread in threading.enumerate() if thread.name == "audio-periodic"], [],
+                    "joined by quit %r" % (quit_failures,))
+
+
 def thread_step_leaves_a_live_thread():
     engine_fixture.play([{"do": "thread", "name": "left-behind"}])
     names = [thread.name for thread in threading.enumerate()]

@@ -8,6 +8,7 @@ import sys
 import tempfile
 
 import _ov_renpy_native_control as control
+import compiled_stand_ins  # noqa: F401
 
 
 class Run(object):

@@ -6,7 +6,8 @@
 namespace {
 
 void RunEngineCase(const char *name) {
-  ov_test::StartPython({OV_TEST_ENGINE_DIR, OV_TEST_CASES_DIR, OV_TEST_CASES_DIR "/fakes"});
+  // The scripted pygame layer goes ahead of the engine's own pygame_sdl2 package.
+  ov_test::StartPython({OV_TEST_CASES_DIR "/fakes", OV_TEST_ENGINE_DIR, OV_TEST_CASES_DIR, OV_TEST_CASES_DIR "/compiled"});
   EXPECT_EQ(ov_test::RunPythonCase("engine_cases", name), "");
 }
 
@@ -33,6 +34,7 @@ ENGINE_CASE(platform_steps_call_the_platform_services)
 ENGINE_CASE(shape_text_draws_the_visual_line_in_the_game_fonts)
 ENGINE_CASE(relaunch_goes_through_the_host_handler)
 ENGINE_CASE(shutdown_functions_log_and_fail_when_scripted)
+ENGINE_CASE(audio_quit_joins_the_periodic_thread_bootstrap_started)
 ENGINE_CASE(thread_step_leaves_a_live_thread)
 ENGINE_CASE(unknown_steps_and_missing_scripts_fail)
 

@@ -212,6 +212,10 @@ TEST(BINDING_SUITE, ClaimLookupAndReleaseOnTheOwner) {
 
 TEST(BINDING_SUITE, RegisteredTablePinsEveryLaterBind) {
   BindingTestSet set;
+  BindingTestSet other;
+  char reason[256] = "x";
+  EXPECT_EQ(selected_module_set_bindable(&other.record, reason, sizeof reason), 0) << "before any registration";
+  EXPECT_STREQ(reason, "");
   const OVRenPyNativeModuleSetV1 *claimed = nullptr;
   ASSERT_EQ(bind_selected_module_set(&set.record), 0);
   ASSERT_EQ(claim_selected_module_set(&claimed), 0);
@@ -248,6 +252,10 @@ TEST(BINDING_SUITE, RegisteredTablePinsEveryLaterBind) {
     SCOPED_TRACE(c.name);
     OVRenPyNativeModuleSetV1 record = set.record;
     c.edit(record);
+    // The query answers from any thread what bind would, and names the set that holds the table.
+    char why[256] = "";
+    EXPECT_EQ(on_other_thread([&] { return selected_module_set_bindable(&record, why, sizeof why); }), c.expected);
+    EXPECT_EQ(std::string(why).find(set.record.set_id) != std::string::npos, c.expected != 0) << why;
     EXPECT_EQ(bind_selected_module_set(&record), c.expected);
     if (c.expected == 0) {
       EXPECT_EQ(unbind_selected_module_set(&record), 0);
@@ -268,6 +276,12 @@ TEST(BINDING_SUITE, RegistrationWithoutAClaimedSetFailsForGood) {
   EXPECT_EQ(register_selected_module_inittab(), -1) << "a failed registration was retried";
   ASSERT_EQ(release_selected_module_set(&set.record), 0);
   EXPECT_EQ(bind_selected_module_set(&set.record), 4);
+  char reason[256] = "";
+  EXPECT_EQ(selected_module_set_bindable(&set.record, reason, sizeof reason), 4);
+  EXPECT_STREQ(reason, "the compiled-module table could not be registered in this process");
+  OVRenPyNativeModuleSetV1 broken = set.record;
+  broken.abi = "cp27";
+  EXPECT_EQ(selected_module_set_bindable(&broken, nullptr, 0), 2) << "the descriptor check comes first";
 }
 
 TEST(BINDING_SUITE, RegistrationAfterTheInterpreterStartedFails) {

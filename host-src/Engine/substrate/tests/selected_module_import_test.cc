@@ -122,6 +122,12 @@ TEST_F(IMPORT_SUITE, FailedExecutionStartsTheNextImportAfresh) {
   PyObject *third = initialize("gamma");
   EXPECT_EQ(third, second);
   EXPECT_EQ(module_init_calls().gamma, 2);
+  // A later session imports the cached module again; without per-module state only the record of
+  // its execution keeps its slots from running twice.
+  none = exec(third);
+  EXPECT_EQ(none, Py_None) << take_error();
+  Py_XDECREF(none);
+  EXPECT_EQ(module_init_calls().gamma_execs, 2);
   Py_XDECREF(third);
   Py_DECREF(second);
   Py_DECREF(first);

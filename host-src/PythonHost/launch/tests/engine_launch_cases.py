@@ -6,6 +6,7 @@ import os
 import sys
 
 from case_checks import check
+import compiled_stand_ins  # noqa: F401
 import launch_fixture
 
 

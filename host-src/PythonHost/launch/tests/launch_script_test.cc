@@ -9,7 +9,8 @@
 namespace {
 
 void RunCase(const char *engine_dir, const char *module, const char *name) {
-  ov_test::StartPython({engine_dir, OV_TEST_CASES_DIR});
+  // The stand-in engine's compiled modules come from an empty stand-in of the selected set.
+  ov_test::StartPython({engine_dir, OV_TEST_CASES_DIR, OV_TEST_ENGINE_DIR "/tests/compiled"});
   ov_test::SetCaseText("launch_script", ov_launch_script);
   ov_test::SetCaseText("optional_loader", ov_optional_loader_script);
   EXPECT_EQ(ov_test::RunPythonCase(module, name), "");

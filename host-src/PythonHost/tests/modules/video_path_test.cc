@@ -1,6 +1,8 @@
 // Managed video: the no-follow walk below the game or engine root, the byte ranges, and the
 // player's state and stop, through the platform module.
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,6 +96,32 @@ TEST_F(VIDEO_SUITE, PathTable) {
   EXPECT_EQ(host().videos[0].length, 10);
   EXPECT_NE(host().videos[0].flags & O_NONBLOCK, 0) << "opened without waiting on the file";
   EXPECT_EQ(host().videos[2].target, base + "/engine/clips/logo.webm");
+}
+
+// The roots may pass through a symbolic link of the device's own layout; the host hands paths out
+// in canonical form, and a path written through the link names the same file.
+TEST_F(VIDEO_SUITE, RootsThatPassThroughALinkAreComparedCanonically) {
+  ASSERT_EQ(symlink((base + "/game").c_str(), (base + "/linked-game").c_str()), 0);
+  ASSERT_EQ(symlink((base + "/engine").c_str(), (base + "/linked-engine").c_str()), 0);
+  host().roots[0] = base + "/linked-game";
+  host().roots[2] = base + "/linked-engine";
+  char canonical[PATH_MAX];
+  ASSERT_NE(realpath(base.c_str(), canonical), nullptr);
+  const std::string real = canonical;
+  struct Case {
+    const char *name;
+    std::string path;
+    std::string expected;
+  } cases[] = {
+      {"canonical, under the game root", "'" + real + "/game/movies/intro.webm'", "77"},
+      {"canonical, under the engine root", "'" + real + "/engine/clips/logo.webm'", "77"},
+      {"through the link", q("/linked-game/movies/deep/end.webm"), "77"},
+      {"a link below the root still refused", "'" + real + "/game/movies/linked.webm'", "OSError ELOOP True"},
+      {"outside both roots", "'" + real + "/outside/secret.webm'", "OSError EACCES True"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(create(c.path), c.expected) << c.name;
+  ASSERT_EQ(host().videos.size(), 3u);
+  EXPECT_EQ(host().videos[2].target, real + "/game/movies/deep/end.webm");
 }
 
 TEST_F(VIDEO_SUITE, RangeTable) {

@@ -61,6 +61,8 @@ class BOOTSTRAP_SUITE : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(PyImport_AppendInittab("renpy.historical", init_historical), 0);
     ASSERT_EQ(PyImport_AppendInittab("renpy.historical_source", init_historical), 0);
+    // A compiled member as the host registers one: built into the interpreter.
+    ASSERT_EQ(PyImport_AppendInittab("renpy.display.kept", init_historical), 0);
     Py_InitializeEx(0);
     ns = ov_test::new_test_namespace();
     ASSERT_EQ(run(kSetUp), "");
@@ -332,6 +334,130 @@ release.set()
 lingering.join()
 assert errors == ("ValueError during renpy.audio.audio.quit: device busy", "live Python threads: lingering"), errors
 assert savelocation.quitted == [1]
+)PY"),
+            "");
+}
+
+// A later run imports the compiled members that an earlier one loaded through its own packages:
+// the cached module object comes back, bound on the new parents, holding the new run's modules.
+TEST_F(BOOTSTRAP_SUITE, ALaterRunReachesKeptCompiledMembersThroughItsOwnPackages) {
+  EXPECT_EQ(run(std::string("LOCALE = 'en'\n") + kPrepare + R"PY(
+write("renpy/config.py", "developer = False\n")
+MEMBERS.update({"renpy.display.kept"})
+def keep_engine_modules(module):
+    import renpy.config
+    module.config = renpy.config
+    module.engine = sys.modules["renpy"]
+EXEC["renpy.display.kept"] = keep_engine_modules
+import renpy.display.kept
+kept, first_engine, first_config = renpy.display.kept, sys.modules["renpy"], sys.modules["renpy.config"]
+assert h["cleanup"]() == ()
+assert "renpy.display.kept" not in sys.modules and "renpy" not in sys.modules
+EXEC.clear()  # the native executor runs a cached module's execution once
+)PY" + kPrepare + R"PY(
+import renpy.display.kept
+import renpy
+assert renpy is not first_engine
+assert renpy.display.kept is kept and sys.modules["renpy.display.kept"] is kept
+assert kept.engine is renpy and kept.config is sys.modules["renpy.config"] and kept.config is not first_config
+assert h["_SESSION_REUSED_NATIVE_MODULES"] is True
+assert h["cleanup"]() == ()
+)PY" + kPrepare + R"PY(
+assert h["_SESSION_REUSED_NATIVE_MODULES"] is False
+)PY"),
+            "");
+}
+
+// Off the owner thread the selected set cannot answer: engine code there sees a missing module.
+TEST_F(BOOTSTRAP_SUITE, OffTheOwnerThreadAMemberIsAnImportErrorAndAMissingAttribute) {
+  EXPECT_EQ(run(R"PY(
+import threading
+MEMBERS.update({"renpy.display.worker_only", "renpy.display.anchor", "renpy.display.kept"})
+owner = threading.get_ident()
+def _selected_native_module_available(name):
+    if threading.get_ident() != owner:
+        raise RuntimeError("selected native-module binding is not active on its owner thread")
+    return name in MEMBERS
+h["_SELECTED_NATIVE_MEMBERSHIP"] = None
+native._selected_native_module_available = _selected_native_module_available
+h["_SELECTED_NATIVE_INITIALIZER"] = None
+native._initialize_selected_native_module = _initialize_selected_native_module
+native._exec_selected_native_module = _exec_selected_native_module
+import renpy.display.anchor
+seen = []
+def worker():
+    try:
+        import renpy.display.worker_only
+        seen.append("imported")
+    except ImportError:
+        seen.append("ImportError")
+    seen.append(hasattr(sys.modules["renpy.display"], "worker_only"))
+    try:
+        import renpy.display.kept  # also in CPython's built-in table: its finder must not run
+        seen.append("imported")
+    except ImportError as error:
+        seen.append(str(error))
+thread = threading.Thread(target=worker)
+thread.start()
+thread.join()
+assert seen == ["ImportError", False,
+                "selected native module is unavailable off its owner thread: renpy.display.kept"], seen
+assert "renpy.display.kept" not in sys.modules
+import renpy.display.worker_only
+)PY"),
+            "");
+}
+
+// Everything a game can change for the whole process goes back at cleanup, also when the game
+// replaced the builtins cleanup itself uses; an audit hook, which cannot go, is only reported.
+TEST_F(BOOTSTRAP_SUITE, CleanupPutsBackProcessStateAGameChanged) {
+  EXPECT_EQ(run(std::string("LOCALE = 'en'\n") + kPrepare + R"PY(
+import builtins, gc, json, signal, tempfile
+base = dict(cwd=os.getcwd(), tempdir=tempfile.tempdir, threshold=gc.get_threshold(), gc=gc.isenabled(),
+            limit=sys.getrecursionlimit(), usr1=signal.getsignal(signal.SIGUSR1), dumps=json.dumps,
+            sorted=builtins.sorted, isinstance=builtins.isinstance)
+umask = os.umask(0o077)
+os.umask(umask)
+elsewhere = tempfile.mkdtemp()
+os.chdir(elsewhere)
+tempfile.tempdir = elsewhere
+os.umask(0o000)
+gc.set_threshold(1, 2, 3)
+gc.disable()
+sys.setrecursionlimit(base["limit"] + 500)
+signal.signal(signal.SIGUSR1, lambda number, frame: None)
+json.dumps = lambda *args, **kwargs: "patched"
+del json.loads
+sys.last_value = ValueError("the game's last error")
+sys.addaudithook(lambda event, args: None)
+assert h["_SESSION_AUDIT_HOOK_ADDED"] is True
+saved_builtins = dict(builtins.__dict__)
+for name in ("sorted", "list", "isinstance", "getattr", "tuple", "set", "dict", "str"):
+    setattr(builtins, name, None)
+try:
+    errors = h["cleanup"]()
+except BaseException:
+    builtins.__dict__.update(saved_builtins)
+    raise
+assert errors == (), errors
+assert builtins.sorted is base["sorted"] and builtins.isinstance is base["isinstance"]
+current_umask = os.umask(0o077)
+os.umask(current_umask)
+checks = [
+    ("cwd", os.getcwd(), base["cwd"]),
+    ("tempdir", tempfile.tempdir, base["tempdir"]),
+    ("umask", current_umask, umask),
+    ("threshold", gc.get_threshold(), base["threshold"]),
+    ("gc enabled", gc.isenabled(), base["gc"]),
+    ("recursion limit", sys.getrecursionlimit(), base["limit"]),
+    ("SIGUSR1", signal.getsignal(signal.SIGUSR1), base["usr1"]),
+    ("json.dumps", json.dumps, base["dumps"]),
+    ("json.loads", callable(getattr(json, "loads", None)), True),
+    ("sys.last_value", hasattr(sys, "last_value"), False),
+    ("audit hook flag", h["_SESSION_AUDIT_HOOK_ADDED"], False),
+]
+wrong = [(name, got, want) for name, got, want in checks if got != want]
+assert not wrong, wrong
 )PY"),
             "");
 }

@@ -15,6 +15,8 @@ namespace ov_test {
 namespace {
 
 const char *const kPrefix = "renpy.native_";
+// The compiled module the stand-in engine imports when it is imported; it has no pygame layer here.
+const char *const kEngineMember = "renpy.display.render";
 
 PyObject *initialize(PyObject *, PyObject *args) {
   const char *name = nullptr;
@@ -26,7 +28,7 @@ PyObject *execute(PyObject *, PyObject *) { Py_RETURN_NONE; }
 PyObject *available(PyObject *, PyObject *args) {
   const char *name = nullptr;
   if (!PyArg_ParseTuple(args, "s", &name)) return nullptr;
-  return PyBool_FromLong(strncmp(name, kPrefix, strlen(kPrefix)) == 0);
+  return PyBool_FromLong(strncmp(name, kPrefix, strlen(kPrefix)) == 0 || strcmp(name, kEngineMember) == 0);
 }
 
 PyMethodDef methods[] = {

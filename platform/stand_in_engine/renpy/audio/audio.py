@@ -1,7 +1,42 @@
-"""The engine's audio core; only its shutdown is modelled."""
+"""The engine's audio core: the periodic thread that bootstrap starts, as the engine's audio does,
+and its shutdown, which stops and joins that thread before anything else goes."""
+
+import threading
 
 from renpy import quitlog
 
+PERIOD_SECONDS = 0.02
+
+# Engine thread: the running periodic thread and the event that stops it.
+_thread = None
+_stop = None
+
+
+def _periodic(stop):
+    while not stop.wait(PERIOD_SECONDS):
+        pass
+
+
+def init():
+    global _thread, _stop
+    if _thread is not None:
+        return
+    _stop = threading.Event()
+    _thread = threading.Thread(target=_periodic, args=(_stop,), name="audio-periodic")
+    _thread.daemon = True
+    _thread.start()
+
+
+def running():
+    return _thread is not None and _thread.is_alive()
+
 
 def quit():
-    quitlog.record("renpy.audio.audio.quit")
+    global _thread, _stop
+    try:
+        if _thread is not None:
+            _stop.set()
+            _thread.join()
+            _thread, _stop = None, None
+    finally:
+        quitlog.record("renpy.audio.audio.quit")

@@ -1,4 +1,5 @@
-"""The engine's draw object over the selected set's display, event and time modules."""
+"""The engine's draw object over the selected set's display, event and time modules, which the
+engine reaches through its pygame layer's package (renpy.pygame.display, pygame_sdl2.display)."""
 
 import importlib
 
@@ -6,6 +7,9 @@ from renpy import log, quitlog
 
 # The compiled pygame layer: Ren'Py 8.5 names it renpy.pygame, older releases pygame_sdl2.
 _PACKAGES = ("renpy.pygame", "pygame_sdl2")
+
+# The layer package imported at engine import, or None when the set has none.
+layer = None
 
 
 class Media(object):
@@ -16,16 +20,37 @@ class Media(object):
         self.ticks = ticks
 
 
-def load_media():
+def _through_attributes(dotted):
+    parts = dotted.split(".")
+    target = importlib.import_module(parts[0])
+    for part in parts[1:]:
+        target = getattr(target, part)
+    return target
+
+
+def import_pygame_layer():
+    """Imports the first layer package the selected set serves; its __init__ imports the compiled
+    modules it is made of."""
+    global layer
+    layer = None
     for package in _PACKAGES:
         try:
-            modules = [importlib.import_module(package + "." + name)
-                       for name in ("display", "event", "pygame_time")]
+            importlib.import_module(package)
         except ImportError:
             continue
-        # Empty stand-ins of these modules have neither; only real ones can open a window.
-        if hasattr(modules[0], "set_mode") and hasattr(modules[1], "poll"):
-            return Media(package, *modules)
+        layer = package
+        return layer
+    return None
+
+
+def load_media():
+    if layer is None:
+        return None
+    package = _through_attributes(layer)
+    display, event, ticks = package.display, package.event, package.pygame_time
+    # Empty stand-ins of these modules have neither; only real ones can open a window.
+    if hasattr(display, "set_mode") and hasattr(event, "poll"):
+        return Media(layer, display, event, ticks)
     return None
 
 

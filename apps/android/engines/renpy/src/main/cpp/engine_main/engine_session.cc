@@ -14,6 +14,7 @@
 #include "engine_main/media_host_binding.h"
 #include "engine_main/runtime_create_params.h"
 #include "engine_main/traceback_report.h"
+#include "module_sets/module_set_bindability.h"
 #include "module_sets/module_set_resolver.h"
 #include "module_sets/module_set_validator.h"
 #include "ov_renpy/runtime_codes.h"
@@ -75,7 +76,14 @@ bool bindForSession(Session &session) {
   __android_log_print(ANDROID_LOG_INFO, kTag, "bind_native_module_set(abi=%s, set=%s, modules=%zu) status=%d",
                       session.abi.c_str(), set->set_id != nullptr ? set->set_id : "(null)",
                       static_cast<size_t>(set->keyed_module_count), status);
-  if (status != OV_RENPY_STATUS_OK) return fail(session, "Failed to bind Ren'Py native module set.");
+  if (status != OV_RENPY_STATUS_OK) {
+    std::string reason;
+    if (!moduleSetBindable(*substrate, set, reason)) {
+      __android_log_print(ANDROID_LOG_ERROR, kTag, "Native module set %s cannot be bound in this process: %s",
+                          set->set_id != nullptr ? set->set_id : "(null)", reason.c_str());
+    }
+    return fail(session, "Failed to bind Ren'Py native module set.");
+  }
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "module_sets/catalog_payload.h"
 
 #include "jni_support/local_ref.h"
+#include "module_sets/module_set_bindability.h"
 #include "module_sets/module_set_resolver.h"
 #include "module_sets/module_set_validator.h"
 #include "module_set_rules.h"
@@ -66,6 +67,8 @@ bool supportsCatalogPayload(JNIEnv *env, jstring abi, jstring setId, jstring rel
       !ov_renpy_module_set_text_valid(set->engine_profile) || set->requirements == nullptr) {
     return false;
   }
+  // A payload the process could resolve but never bind again is not served by this process.
+  if (!moduleSetBindable(*substrate, set, error)) return false;
   return allJavaStringsInSet(env, modules, keyedModuleNames(*set)) &&
          allJavaStringsInSet(env, requirements, requirementTokens(*set));
 }

@@ -190,7 +190,8 @@ std::string ownSetId(const std::string &abi) {
 std::string copyStandInEngine(const std::string &dir) {
   const fs::path target = fs::path(dir) / "engine-copy";
   fs::create_directories(target);
-  fs::copy(fs::path(standInEngineRoot()) / "renpy", target / "renpy", fs::copy_options::recursive);
+  for (const char *package : {"renpy", "pygame_sdl2"})
+    fs::copy(fs::path(standInEngineRoot()) / package, target / package, fs::copy_options::recursive);
   for (const auto &entry : fs::recursive_directory_iterator(target)) {
     if (entry.is_directory() && entry.path().filename() == "__pycache__") fs::remove_all(entry.path());
   }
@@ -312,7 +313,13 @@ GameSession::GameSession(GameSetup setup) : setup_(std::move(setup)) {
   for (const auto &[name, content] : setup_.gameFiles) writeText(fs::path(game) / name, content);
   // The writable roots lie inside the container, as the application lays them out.
   const std::string container = made(base / "container");
-  roots_ = {game,
+  // Android data paths often pass through a link; the session then gets the link.
+  std::string gameRoot = game;
+  if (setup_.linkedGameRoot) {
+    gameRoot = (base / "linked-game").string();
+    fs::create_directory_symlink(game, gameRoot);
+  }
+  roots_ = {gameRoot,
             made(base / "saves"),
             setup_.engineRoot.empty() ? standInEngineRoot() : setup_.engineRoot,
             container,

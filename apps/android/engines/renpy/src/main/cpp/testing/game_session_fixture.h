@@ -61,6 +61,7 @@ struct GameSetup {
   std::string setId;               // empty: the ABI's own set
   bool withSubstrate = true;       // prepareWithSubstrate naming abi, else prepare
   std::string engineRoot;          // empty: the stand-in engine
+  bool linkedGameRoot = false;     // root 0 handed over as a symbolic link to the game directory
   int32_t configFlags = 0;
   int32_t platformBits = 0;
   std::string features = "https";

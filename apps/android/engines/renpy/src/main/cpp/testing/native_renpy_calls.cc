@@ -23,6 +23,19 @@ StaticMethod nativeMethod(const char *name, const char *signature) {
 
 void checked(JNIEnv *env, const char *name) { ov::jvm::throwIfException(env, std::string("NativeRenPy.") + name); }
 
+jobjectArray javaArray(JNIEnv *env, const JavaTexts &texts) {
+  if (!texts) return nullptr;
+  LocalRef<jclass> stringClass(env, ov::jvm::findClass(env, "java/lang/String"));
+  jobjectArray array = env->NewObjectArray(static_cast<jsize>(texts->size()), stringClass, nullptr);
+  ov::jvm::throwIfException(env, "String[]");
+  for (size_t i = 0; i < texts->size(); ++i) {
+    if (!(*texts)[i]) continue;
+    LocalRef<jstring> text(env, ov::jvm::newString(env, *(*texts)[i]));
+    env->SetObjectArrayElement(array, static_cast<jsize>(i), text.get());
+  }
+  return array;
+}
+
 }  // namespace
 
 void stop() {
@@ -124,6 +137,23 @@ jobject newSurface(int32_t width, int32_t height) {
 
 void deleteGlobal(jobject ref) {
   if (ref != nullptr) ov::jvm::env()->DeleteGlobalRef(ref);
+}
+
+bool supportsCatalogPayload(const JavaText &abi, const JavaText &setId, const JavaText &release,
+                            const JavaTexts &modules, const JavaTexts &requirements) {
+  StaticMethod m = nativeMethod(
+      "supportsCatalogPayload",
+      "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;[Ljava/lang/String;[Ljava/lang/String;)Z");
+  auto text = [&m](const JavaText &value) { return value ? ov::jvm::newString(m.env, *value) : nullptr; };
+  LocalRef<jstring> abiText(m.env, text(abi));
+  LocalRef<jstring> setIdText(m.env, text(setId));
+  LocalRef<jstring> releaseText(m.env, text(release));
+  LocalRef<jobjectArray> moduleArray(m.env, javaArray(m.env, modules));
+  LocalRef<jobjectArray> requirementArray(m.env, javaArray(m.env, requirements));
+  const jboolean answer = m.env->CallStaticBooleanMethod(m.owner, m.method, abiText.get(), setIdText.get(),
+                                                         releaseText.get(), moduleArray.get(), requirementArray.get());
+  checked(m.env, "supportsCatalogPayload");
+  return answer == JNI_TRUE;
 }
 
 }  // namespace bridge_test::natives

@@ -1,4 +1,4 @@
-// The input, lifecycle, surface and audio natives of NativeRenPy, called through the JVM from the
+// The input, lifecycle, surface, audio and catalog natives of NativeRenPy, called through the JVM from the
 // calling thread as Java would call them. Each throws (std::runtime_error) when Java left an
 // exception pending, except text, which answers it.
 #ifndef OV_BRIDGE_NATIVE_RENPY_CALLS_H
@@ -7,7 +7,9 @@
 #include <jni.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "testing/bridge_test_support.h"
 
@@ -31,6 +33,11 @@ bool isMuteWithSilentModeEnabled();
 int32_t abiVersion();
 // std::nullopt for a null answer.
 JavaText audioDriverName();
+
+// A Java String[] (std::nullopt: null, and so for each element); supportsCatalogPayload.
+using JavaTexts = std::optional<std::vector<JavaText>>;
+bool supportsCatalogPayload(const JavaText &abi, const JavaText &setId, const JavaText &release,
+                            const JavaTexts &modules, const JavaTexts &requirements);
 
 // A new android.view.Surface stand-in, as a global reference the caller deletes.
 jobject newSurface(int32_t width, int32_t height);

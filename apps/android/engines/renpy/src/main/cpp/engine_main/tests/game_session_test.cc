@@ -246,7 +246,6 @@ TEST_P(GameSessionTest, AStopWhileTheGameWaitsEndsItCleanly) {
 // A real engine drops the events it finds before its first frame, the quit event of a stop among
 // them, and hears of a stop only through that event: one stop() during start-up still ends it.
 TEST_P(GameSessionTest, OneStopDuringStartUpEndsAnEngineThatDiscardsItsEarlyEvents) {
-  if (abi() != "cp312") GTEST_SKIP() << "only the cp312 set has the display and event modules";
   GameSession session(game(abi(), {R"({"do": "read_events", "timeout": 0.01, "host_actions": false})",
                                    R"({"do": "startup", "last": 12})",
                                    R"({"do": "busy", "seconds": 3, "host_actions": false})",

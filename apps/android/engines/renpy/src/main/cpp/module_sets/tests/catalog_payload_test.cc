@@ -6,29 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "ov_jvm/jvm_harness.h"
 #include "testing/bridge_test_support.h"
+#include "testing/native_renpy_calls.h"
 #include "testing/substrate_testing.h"
 
 namespace {
 
 using bridge_test::JavaText;
-using ov::jvm::LocalRef;
-
-using JavaTexts = std::optional<std::vector<JavaText>>;
-
-jobjectArray javaArray(JNIEnv *env, const JavaTexts &texts) {
-  if (!texts) return nullptr;
-  LocalRef<jclass> stringClass(env, ov::jvm::findClass(env, "java/lang/String"));
-  jobjectArray array = env->NewObjectArray(static_cast<jsize>(texts->size()), stringClass, nullptr);
-  ov::jvm::throwIfException(env, "String[]");
-  for (size_t i = 0; i < texts->size(); ++i) {
-    if (!(*texts)[i]) continue;
-    LocalRef<jstring> text(env, ov::jvm::newString(env, *(*texts)[i]));
-    env->SetObjectArrayElement(array, static_cast<jsize>(i), text.get());
-  }
-  return array;
-}
+using bridge_test::natives::JavaTexts;
 
 struct PayloadCall {
   JavaText abi = std::string("cp312");
@@ -45,22 +30,9 @@ struct PayloadCall {
 
 // The native's answer; fails the test when it left an exception pending.
 bool callSupportsCatalogPayload(const PayloadCall &call) {
-  JNIEnv *env = bridge_test::loadBridge();
-  LocalRef<jclass> nativeRenPy(env, ov::jvm::findClass(env, "com/nurv/orvale/engine/renpy/NativeRenPy"));
-  jmethodID method = env->GetStaticMethodID(
-      nativeRenPy, "supportsCatalogPayload",
-      "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;[Ljava/lang/String;[Ljava/lang/String;)Z");
-  ov::jvm::throwIfException(env, "NativeRenPy.supportsCatalogPayload");
-  auto text = [env](const JavaText &value) { return value ? ov::jvm::newString(env, *value) : nullptr; };
-  LocalRef<jstring> abi(env, text(call.abi));
-  LocalRef<jstring> setId(env, text(call.setId));
-  LocalRef<jstring> release(env, text(call.release));
-  LocalRef<jobjectArray> modules(env, javaArray(env, call.modules));
-  LocalRef<jobjectArray> requirements(env, javaArray(env, call.requirements));
-  const jboolean answer = env->CallStaticBooleanMethod(nativeRenPy, method, abi.get(), setId.get(), release.get(),
-                                                       modules.get(), requirements.get());
-  EXPECT_EQ(ov::jvm::takeException(env), "");
-  return answer == JNI_TRUE;
+  bridge_test::loadBridge();
+  return bridge_test::natives::supportsCatalogPayload(call.abi, call.setId, call.release, call.modules,
+                                                      call.requirements);
 }
 
 struct PayloadCase {
