@@ -8,6 +8,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless
   libsdl2-dev
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev  # the movie decoder
   xvfb xauth  # a real X display for the main job's windowed run (SDL's x11 driver)
   libfreetype-dev libharfbuzz-dev libfribidi-dev fonts-dejavu-core python3-fonttools
   dpkg-dev patch python3  # the SDL 1.2 core's Debian source package, fetched at configure time

@@ -1,0 +1,51 @@
+// Clips and frames the movie tests make with FFmpeg itself: a NUT file of raw YUV 4:2:0 video and
+// 16-bit PCM audio, and raw video frames decoded by FFmpeg's rawvideo decoder.
+#ifndef OV_TEST_MOVIE_CLIP_H
+#define OV_TEST_MOVIE_CLIP_H
+
+#include <SDL.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct AVCodecContext;
+
+struct ClipSpec {
+  int width = 64, height = 48; // 0 x 0: no video stream
+  int frames = 3;              // video frames, 25 a second
+  double audio_seconds = 0.5;  // 0: no audio stream
+};
+
+// The luma of every video frame: the left half dark, the right half light; chroma flat.
+constexpr uint8_t kLeftLuma = 0x30, kRightLuma = 0xD0, kCb = 0x60, kCr = 0xA0;
+
+// The clip's bytes; fails the calling test (and answers empty) when FFmpeg refuses.
+std::vector<uint8_t> MakeClip(const ClipSpec &spec);
+// Holds a stream's reads while closed: the reading thread waits inside its read until Open.
+struct ReadGate {
+  void Close();
+  void Open();
+  // Returns once a read is waiting at the closed gate.
+  void AwaitBlockedReader();
+  void Pass(); // the reader's side
+
+  std::mutex lock;
+  std::condition_variable changed;
+  bool closed = false, open = false, waiting = false;
+  std::atomic<int> passed_after_wait{0}, reader_closes{0};
+};
+
+// An SDL_RWops over a copy of the bytes, read through the gate when one is given.
+SDL_RWops *ClipReader(const std::vector<uint8_t> &bytes, ReadGate *gate = nullptr);
+
+// One packet of a raw frame in the layout FFmpeg's rawvideo decoder expects for the format, with
+// the luma pattern above for YUV 4:2:0.
+std::vector<uint8_t> RawFrame(int width, int height, int pixel_format);
+// A rawvideo decoder of frames of that size and format.
+AVCodecContext *RawVideoDecoder(int width, int height, int pixel_format);
+
+#endif
