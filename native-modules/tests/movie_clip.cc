@@ -143,6 +143,11 @@ void ReadGate::AwaitBlockedReader() {
   changed.wait(hold, [&] { return waiting; });
 }
 
+bool ReadGate::Waiting() {
+  std::lock_guard<std::mutex> hold(lock);
+  return waiting;
+}
+
 void ReadGate::Pass() {
   std::unique_lock<std::mutex> hold(lock);
   if (!closed) return;

@@ -31,6 +31,7 @@ struct ReadGate {
   void Open();
   // Returns once a read is waiting at the closed gate.
   void AwaitBlockedReader();
+  bool Waiting();
   void Pass(); // the reader's side
 
   std::mutex lock;
