@@ -189,28 +189,41 @@ size_t ReaderRead(SDL_RWops *rw, void *out, size_t size, size_t count) {
   return n;
 }
 
-size_t ReaderWrite(SDL_RWops *, const void *, size_t, size_t) { return 0; }
-
 int ReaderClose(SDL_RWops *rw) {
   Reader *r = ReaderOf(rw);
   if (r->gate != nullptr) ++r->gate->reader_closes;
   delete r;
-  SDL_FreeRW(rw);
   return 0;
 }
 
+size_t NoWrite(SDL_RWops *, const void *, size_t, size_t) { return 0; }
+
 }  // namespace
 
-SDL_RWops *ClipReader(const std::vector<uint8_t> &bytes, ReadGate *gate) {
+SDL_RWops *ReadOnlyRWops(const ReadOnlyOps &ops, void *data) {
+  struct Closing {
+    static int Close(SDL_RWops *rw) {
+      auto *own = static_cast<ReadOnlyOps *>(rw->hidden.unknown.data2);
+      const int result = own->close(rw);
+      delete own;
+      SDL_FreeRW(rw);
+      return result;
+    }
+  };
   SDL_RWops *rw = SDL_AllocRW();
-  rw->size = ReaderSize;
-  rw->seek = ReaderSeek;
-  rw->read = ReaderRead;
-  rw->write = ReaderWrite;
-  rw->close = ReaderClose;
+  rw->size = ops.size;
+  rw->seek = ops.seek;
+  rw->read = ops.read;
+  rw->write = NoWrite;
+  rw->close = Closing::Close;
   rw->type = SDL_RWOPS_UNKNOWN;
-  rw->hidden.unknown.data1 = new Reader{bytes, 0, gate};
+  rw->hidden.unknown.data1 = data;
+  rw->hidden.unknown.data2 = new ReadOnlyOps(ops);
   return rw;
+}
+
+SDL_RWops *ClipReader(const std::vector<uint8_t> &bytes, ReadGate *gate) {
+  return ReadOnlyRWops({ReaderSize, ReaderSeek, ReaderRead, ReaderClose}, new Reader{bytes, 0, gate});
 }
 
 std::vector<uint8_t> RawFrame(int width, int height, int pixel_format) {

@@ -40,6 +40,16 @@ struct ReadGate {
   std::atomic<int> passed_after_wait{0}, reader_closes{0};
 };
 
+// A read-only SDL_RWops whose size, seek, read and close are the given functions; data is kept in
+// hidden.unknown.data1 for them, and close frees the SDL_RWops after it.
+struct ReadOnlyOps {
+  Sint64 (*size)(SDL_RWops *);
+  Sint64 (*seek)(SDL_RWops *, Sint64, int);
+  size_t (*read)(SDL_RWops *, void *, size_t, size_t);
+  int (*close)(SDL_RWops *);
+};
+SDL_RWops *ReadOnlyRWops(const ReadOnlyOps &ops, void *data);
+
 // An SDL_RWops over a copy of the bytes, read through the gate when one is given.
 SDL_RWops *ClipReader(const std::vector<uint8_t> &bytes, ReadGate *gate = nullptr);
 

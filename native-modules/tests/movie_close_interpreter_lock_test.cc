@@ -55,8 +55,6 @@ size_t PythonRead(SDL_RWops *rw, void *out, size_t size, size_t count) {
   return read;
 }
 
-size_t PythonWrite(SDL_RWops *, const void *, size_t, size_t) { return 0; }
-
 int PythonClose(SDL_RWops *rw) {
   PythonReader *r = ReaderOf(rw);
   PyGILState_STATE state = PyGILState_Ensure();
@@ -64,7 +62,6 @@ int PythonClose(SDL_RWops *rw) {
   PyGILState_Release(state);
   ++*r->closes;
   delete r;
-  SDL_FreeRW(rw);
   return 0;
 }
 
@@ -83,14 +80,8 @@ SDL_RWops *PythonClipReader(const std::vector<uint8_t> &clip, std::atomic<int> *
     PyErr_Print();
     return nullptr;
   }
-  SDL_RWops *rw = SDL_AllocRW();
-  rw->size = PythonSize;
-  rw->seek = PythonSeek;
-  rw->read = PythonRead;
-  rw->write = PythonWrite;
-  rw->close = PythonClose;
-  rw->hidden.unknown.data1 = new PythonReader{file, static_cast<Sint64>(clip.size()), reads_entered, closes};
-  return rw;
+  return ReadOnlyRWops({PythonSize, PythonSeek, PythonRead, PythonClose},
+                       new PythonReader{file, static_cast<Sint64>(clip.size()), reads_entered, closes});
 }
 
 #define OV_PASTE_(a, b) a##_##b
