@@ -106,6 +106,30 @@ def other_modules_stay_empty_stand_ins():
     check("Stands in" in module.__doc__, module.__doc__)
 
 
+def the_sets_teardown_ends_every_stream_of_each_session():
+    """Streams read from Python files by decode threads that take the GIL for every read; the
+    runtime's media clean-up (the set's teardown, called with the GIL held) ends all of them, and
+    the next session plays again."""
+    import time
+
+    sound = load("renpy.audio.renpysound")
+    clip = push.audio_clip(3.0)  # longer than the decoder buffers: its threads wait for room
+    for session in (1, 2):
+        sound.init(44100, 2, 1024, 0, 0, 0)
+        before = push.decoder_calls()["audio_frames"]
+        sound.play(0, io.BytesIO(clip), "music.nut")
+        sound.play(1, io.BytesIO(clip), "voice.nut")
+        sound.stop(1)  # left for the clean-up to close
+        sound.play(1, io.BytesIO(clip), "voice-2.nut")
+        while push.decoder_calls()["audio_frames"] < before + 3:
+            time.sleep(0.001)
+        check_equal(push.decoder_calls()["threads_running"], 3, "session %d plays" % session)
+        check_equal(push.teardown_set(), 0, "teardown")
+        calls = push.decoder_calls()
+        check_equal((calls["threads_running"], calls["deferred"], calls["records_freed"], calls["opens"]),
+                    (0, 0, 3 * session, 3 * session), "session %d after the clean-up" % session)
+
+
 def _play_sample_game(on_poll):
     """The sample game through the stand-in engine on the set's real modules, headless."""
     import _ov_renpy_native_control as control

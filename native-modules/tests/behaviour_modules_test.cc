@@ -7,7 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "movie_clip.h"
 #include "ov_renpy/native_module_set.h"
+#include "ov_renpy_modules/stand_in_movie_decoder.h"
 #include "python_cases.h"
 
 extern "C" const OVRenPyNativeModuleSetV1 *OV_TEST_LOOKUP(const char *set_id);
@@ -82,7 +84,33 @@ PyObject *PushQuit(PyObject *, PyObject *) {
   return Answer(Push(&e));
 }
 
+// An audio clip of the given seconds, as bytes.
+PyObject *MakeAudioClip(PyObject *, PyObject *args) {
+  double seconds;
+  if (!PyArg_ParseTuple(args, "d", &seconds)) return nullptr;
+  ClipSpec spec;
+  spec.width = spec.height = 0;
+  spec.audio_seconds = seconds;
+  const std::vector<uint8_t> clip = MakeClip(spec);
+  return PyBytes_FromStringAndSize(reinterpret_cast<const char *>(clip.data()), static_cast<Py_ssize_t>(clip.size()));
+}
+
+// The runtime's media clean-up: the set's teardown hook, called with the GIL held.
+PyObject *TeardownSet(PyObject *, PyObject *) {
+  const OVRenPyNativeModuleSetV1 *set = OV_TEST_LOOKUP(nullptr);
+  return PyLong_FromLong(set->teardown(set));
+}
+
+PyObject *DecoderCalls(PyObject *, PyObject *) {
+  const OvStandInMovieDecoderCalls c = ov_stand_in_movie_decoder_calls();
+  return Py_BuildValue("{s:l,s:l,s:l,s:l,s:l}", "opens", c.opens, "threads_running", c.threads_running,
+                       "deferred", c.deferred, "records_freed", c.records_freed, "audio_frames", c.audio_frames);
+}
+
 PyMethodDef push_methods[] = {
+    {"audio_clip", MakeAudioClip, METH_VARARGS, nullptr},
+    {"teardown_set", TeardownSet, METH_NOARGS, nullptr},
+    {"decoder_calls", DecoderCalls, METH_NOARGS, nullptr},
     {"mouse_button", PushMouseButton, METH_VARARGS, nullptr},
     {"mouse_motion", PushMouseMotion, METH_VARARGS, nullptr},
     {"finger", PushFinger, METH_VARARGS, nullptr},
@@ -114,6 +142,7 @@ BEHAVIOUR_CASE(display_opens_one_window_on_the_chosen_driver)
 BEHAVIOUR_CASE(events_arrive_as_dicts)
 BEHAVIOUR_CASE(the_clock_counts_and_sleeps)
 BEHAVIOUR_CASE(other_modules_stay_empty_stand_ins)
+BEHAVIOUR_CASE(the_sets_teardown_ends_every_stream_of_each_session)
 BEHAVIOUR_CASE(the_sample_game_ends_on_a_tap)
 BEHAVIOUR_CASE(the_sample_game_ends_by_itself_headless)
 BEHAVIOUR_CASE(the_render_core_is_a_compiled_cython_module)
