@@ -1,6 +1,8 @@
 """The engine's audio core: the periodic thread that bootstrap starts, as the engine's audio does,
-and its shutdown, which stops and joins that thread before anything else goes."""
+and its shutdown, which stops and joins that thread before anything else goes and then, as the
+engine's does, stops every channel of the set's sound module and closes the streams they played."""
 
+import sys
 import threading
 
 from renpy import quitlog
@@ -38,5 +40,9 @@ def quit():
             _stop.set()
             _thread.join()
             _thread, _stop = None, None
+        sound = sys.modules.get("renpy.audio.renpysound")
+        if sound is not None and hasattr(sound, "quit"):
+            sound.quit()
+            sound.periodic()
     finally:
         quitlog.record("renpy.audio.audio.quit")
