@@ -10,6 +10,7 @@ extern "C" {
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "movie_clip.h"
@@ -199,6 +200,34 @@ TEST(FrameLimit, TheThreadsBufferIsKeptWhileFramesDoNotGrow) {
   EXPECT_EQ(d.frame->height, 128);
   EXPECT_EQ(d.frame->data[0], planes);
   EXPECT_EQ(d.frame->data[1], planes + 128 * 256);
+}
+
+TEST(FrameLimit, DecodeThreadsLimitIntoBuffersOfTheirOwn) {
+  SetLimit("64x64");
+  struct Seen {
+    const uint8_t *planes = nullptr;
+    bool steady = true, right = true;
+  };
+  Seen seen[2];
+  auto decode = [](Seen *out, int width, int height, int expected_width) {
+    Decoded d;
+    for (int i = 0; i < 50; ++i) {
+      DecodeRaw(d, width, height);
+      if (out->planes == nullptr) out->planes = d.frame->data[0];
+      out->steady = out->steady && d.frame->data[0] == out->planes;
+      const uint8_t *row = d.frame->data[0] + (d.frame->height / 2) * d.frame->linesize[0];
+      out->right = out->right && d.frame->width == expected_width && row[expected_width / 4] < row[3 * expected_width / 4];
+    }
+  };
+  std::thread first(decode, &seen[0], 256, 128, 64);
+  std::thread second(decode, &seen[1], 128, 256, 32);
+  first.join();
+  second.join();
+  EXPECT_NE(seen[0].planes, seen[1].planes);
+  for (const Seen &s : seen) {
+    EXPECT_TRUE(s.steady) << "a thread's buffer moved while its frames kept their size";
+    EXPECT_TRUE(s.right) << "a thread's frames came out wrong";
+  }
 }
 
 }  // namespace
