@@ -53,7 +53,9 @@ struct MediaState {
 };
 
 /* Guards the deferred free list against the decode threads, which push their records as they end.
- * Created by media_init. */
+ * Created by media_init. Lock order: a stream's lock and this mutex are never held together; either
+ * may be taken with the interpreter lock held, never the interpreter lock with either held (a
+ * Python-backed read or close runs with no decoder lock held). */
 extern SDL_mutex *deallocate_mutex;
 
 /* Frees the stream's resources and pushes the record onto the deferred free list. */
