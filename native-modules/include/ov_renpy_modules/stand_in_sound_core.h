@@ -12,14 +12,15 @@ extern "C" {
 #endif
 
 typedef struct OvStandInSoundCoreCalls {
-  long quit;          /* RPS_quit calls */
-  long device_closes; /* RPS_quit calls that found the core initialised */
-  long periodic;      /* RPS_periodic calls */
-  long plays;         /* streams RPS_play started */
+  long quit;           /* RPS_quit calls */
+  long device_closes;  /* RPS_quit calls that found the core initialised */
+  long periodic;       /* RPS_periodic calls */
+  long plays;          /* streams RPS_play started */
   long streams_closed; /* streams RPS_periodic closed */
 } OvStandInSoundCoreCalls;
 
-/* Marks the core initialised and creates its name mutex, as the engine's initialisation does. */
+/* Marks the core initialised, creates its name mutex and initialises the movie decoder, as the
+ * engine's initialisation does. */
 void RPS_init(int freq, int stereo, int samples, int status, int equal_mono, int linear_fades);
 /* Stops the channel's stream (if any) and plays rw (owned from here on) on it. 0, or -1 when the
  * core is not initialised, the channel is out of range or the stream could not be opened. */
