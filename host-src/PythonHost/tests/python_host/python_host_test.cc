@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -79,11 +80,36 @@ TEST_F(HOST_SUITE, ASecondSessionOnTheSameEngineReusesTheControlModule) {
 }
 
 // pthread_t values come back once a thread has ended (a later SDL_main thread usually gets the
-// first one's), but ownership of the interpreter must not.
-TEST_F(HOST_SUITE, AnInterpreterStartedOnAnEndedThreadRefusesEveryLaterThread) {
+// first one's), but ownership of the interpreter passes only when the owner has ended: then the
+// next thread takes the interpreter over and runs Python, its pending calls included.
+TEST_F(HOST_SUITE, AnEndedOwnerThreadHandsTheInterpreterToTheNextThreadOnly) {
   int first = -1;
   std::thread([&] { first = create_and_release(); }).join();
   ASSERT_EQ(first, OV_RENPY_STATUS_OK) << python_host_error(nullptr);
+  for (int generation = 0; generation < 3; ++generation) {
+    std::string ran;
+    int next = -1;
+    std::thread([&] {
+      next = create_and_release();
+      ran = in_control_module("import threading\nassert threading.get_ident() > 0\n");
+      std::atomic<int> calls{0};
+      post_pending_call(
+          [](void *count) {
+            ++*static_cast<std::atomic<int> *>(count);
+            return 0;
+          },
+          &calls);
+      if (ov_test::run_python(PyModule_GetDict(PyImport_AddModule("__main__")), "x = sum(range(1000))\n") != "")
+        calls = -100;
+      if (calls.load() != 1) ran += "the pending call did not run on the new owner";
+    }).join();
+    ASSERT_EQ(next, OV_RENPY_STATUS_OK) << generation << ": " << python_host_error(nullptr);
+    EXPECT_EQ(ran, "") << generation;
+  }
+}
+
+TEST_F(HOST_SUITE, WhileTheOwnerThreadRunsEveryOtherThreadIsRefused) {
+  ASSERT_EQ(create_and_release(), OV_RENPY_STATUS_OK) << python_host_error(nullptr);
   int second = -1;
   std::thread([&] { second = create(); }).join();
   EXPECT_EQ(second, OV_RENPY_STATUS_WRONG_STATE);
