@@ -601,7 +601,9 @@ def _best_effort_shutdown(errors):
 
 
 def _live_thread_names():
-    live = sorted(set(_sys._current_frames()) - _BASE_THREAD_IDS)
+    # The calling thread is the interpreter's owner, which may be a later SDL thread than the one
+    # that ran this script.
+    live = sorted(set(_sys._current_frames()) - _BASE_THREAD_IDS - {_threading.get_ident()})
     names = dict((thread.ident, thread.name) for thread in _threading.enumerate())
     return [names.get(ident) or "unregistered-" + str(ident) for ident in live]
 
