@@ -1,7 +1,9 @@
-/* The interpreter's main-thread identity lives in CPython's runtime state, which only its internal
- * headers describe; this file alone includes them. */
+/* The interpreter's main-thread identity and its evaluation breaker live in CPython's runtime and
+ * interpreter state, which only its internal headers describe; this file alone includes them. */
 #define Py_BUILD_CORE 1
 #include <Python.h>
+#include <internal/pycore_atomic.h>
+#include <internal/pycore_interp.h>
 #include <internal/pycore_runtime.h>
 
 #include <pthread.h>
@@ -64,4 +66,9 @@ bool python_host_take_over(char *text, size_t size) {
   process->owner_thread = ov_thread_token();
   python_host_watch_owner();
   return true;
+}
+
+void python_host_interrupt_owner(void) {
+  PyInterpreterState *interpreter = PyInterpreterState_Main();
+  if (interpreter != NULL) _Py_atomic_store_relaxed(&interpreter->ceval.eval_breaker, 1);
 }

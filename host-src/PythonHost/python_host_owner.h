@@ -4,7 +4,8 @@
  * interpreter over with a fresh thread state.
  *
  * Threads: python_host_watch_owner and python_host_take_over run on the thread that becomes the
- * owner; the owner's exit runs on the ending owner thread; python_host_owner_ended on any thread. */
+ * owner; the owner's exit runs on the ending owner thread; python_host_owner_ended and
+ * python_host_interrupt_owner on any thread. */
 #ifndef OV_PYTHONHOST_PYTHON_HOST_OWNER_H
 #define OV_PYTHONHOST_PYTHON_HOST_OWNER_H
 
@@ -26,6 +27,11 @@ bool python_host_owner_ended(void);
  * state, the interpreter lock, the interpreter's main-thread identity (pending calls and signals
  * are taken there), and a new thread-state baseline. Only after python_host_owner_ended. */
 bool python_host_take_over(char *text, size_t size);
+
+/* Any thread: makes the owner thread stop at its next bytecode boundary to take its pending calls
+ * and signals. One relaxed store, as CPython makes it itself; no Python code runs here, and at the
+ * stop only what is pending runs (no signal is tripped, so no handler a game installed). */
+void python_host_interrupt_owner(void);
 
 #ifdef __cplusplus
 }

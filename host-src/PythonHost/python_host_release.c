@@ -1,6 +1,7 @@
 #include <stdlib.h>
 
 #include "ov_renpy/runtime_codes.h"
+#include "python_host_owner.h"
 #include "python_host_state.h"
 
 void python_host_free(OVRenPyPythonHost *host) {
@@ -32,24 +33,13 @@ const char *python_host_error(const OVRenPyPythonHost *host) {
   return process_text[0] != '\0' ? process_text : "Ren'Py Python host is null";
 }
 
-#if PY_VERSION_HEX >= 0x03090000
-/* CPython's own signal-arrival hook (exported by libpython 3.9 to 3.12, not in the public headers):
- * marks signals pending and sets the evaluation breaker whatever thread calls it. Only atomic
- * stores, made to be safe inside a signal handler. */
-PyAPI_FUNC(void) _PyEval_SignalReceived(PyInterpreterState *interp);
-#endif
-
-/* From 3.9 to 3.12 a pending call added off the interpreter's main thread does not set the
- * evaluation breaker, so it waits until the main thread next stops for other reasons (a drain, a
- * GIL hand-over). Reporting a signal does set it: the main thread then checks its signals, finds
- * none tripped (so no Python-level handler runs, whatever the game installed), and runs the
- * pending calls at the same stop. 2.7's Py_AddPendingCall zeroes the tick counter itself, which
- * has the same effect. */
+/* A pending call is taken between two bytecodes once the owner's evaluation breaker is set; from
+ * 3.9 to 3.12 Py_AddPendingCall sets it only when called on the owner itself
+ * (python_host_interrupt_owner does it for every other caller). 2.7's Py_AddPendingCall zeroes the
+ * tick counter, which has the same effect from any thread. */
 int post_pending_call(int (*function)(void *), void *argument) {
   if (function == NULL || !Py_IsInitialized()) return -1;
   int status = Py_AddPendingCall(function, argument);
-#if PY_VERSION_HEX >= 0x03090000
-  if (status == 0) _PyEval_SignalReceived(PyInterpreterState_Main());
-#endif
+  if (status == 0) python_host_interrupt_owner();
   return status;
 }

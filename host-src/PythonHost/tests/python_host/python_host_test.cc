@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -106,6 +107,45 @@ TEST_F(HOST_SUITE, AnEndedOwnerThreadHandsTheInterpreterToTheNextThreadOnly) {
     ASSERT_EQ(next, OV_RENPY_STATUS_OK) << generation << ": " << python_host_error(nullptr);
     EXPECT_EQ(ran, "") << generation;
   }
+}
+
+// The pending call that drains the host's queue, posted from a Java thread, runs while the owner
+// executes bytecode without ever stopping for anything else: the loop below ends only through it.
+// A game's own signal handler is not run by it.
+TEST_F(HOST_SUITE, APendingCallFromAnotherThreadRunsBetweenTheOwnersBytecodes) {
+  ASSERT_EQ(create_and_release(), OV_RENPY_STATUS_OK) << python_host_error(nullptr);
+  static std::atomic<bool> ran{false};
+  static PyMethodDef pending = {"PENDING", [](PyObject *, PyObject *) { return PyBool_FromLong(ran.load()); },
+                                METH_NOARGS, nullptr};
+  std::thread poster([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(post_pending_call(
+                  [](void *) {
+                    ran.store(true);
+                    return 0;
+                  },
+                  nullptr),
+              0);
+  });
+  PyObject *globals = PyDict_New();
+  PyObject *probe = PyCFunction_New(&pending, nullptr);
+  PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins());
+  PyDict_SetItemString(globals, "PENDING", probe);
+  Py_DECREF(probe);
+  const std::string error = ov_test::run_python(globals, R"PY(
+import signal, time
+handled = []
+signal.signal(signal.SIGUSR1, lambda number, frame: handled.append(number))
+deadline = time.monotonic() + 30
+spins = 0
+while time.monotonic() < deadline and not PENDING():
+    spins += 1
+assert PENDING(), "the pending call never ran"
+assert handled == [], handled
+)PY");
+  poster.join();
+  Py_DECREF(globals);
+  EXPECT_EQ(error, "");
 }
 
 TEST_F(HOST_SUITE, WhileTheOwnerThreadRunsEveryOtherThreadIsRefused) {

@@ -246,11 +246,13 @@ class SdlThread {
     return *current();
   }
 
-  // The next run goes to a new thread; this one ends once it has served what was posted to it.
+  // The next run goes to a new thread, once this one has served what was posted to it and ended:
+  // the interpreter passes only from an owner thread that is gone.
   static void replace() {
     std::lock_guard<std::mutex> lock(instanceMutex());
     if (current() == nullptr) return;
     current()->post(std::nullopt);
+    current()->thread_.join();
     current() = nullptr;
   }
 
@@ -262,7 +264,7 @@ class SdlThread {
   }
 
  private:
-  SdlThread() { std::thread([this] { serve(); }).detach(); }
+  SdlThread() : thread_([this] { serve(); }) {}
 
   static std::mutex &instanceMutex() {
     static std::mutex mutex;
@@ -315,6 +317,7 @@ class SdlThread {
   std::mutex mutex_;
   std::condition_variable posted_;
   std::vector<std::optional<std::promise<int>>> requests_;  // mutex_; empty: end the thread
+  std::thread thread_;  // joined by replace, else never: it may outlive main
 };
 
 }  // namespace
