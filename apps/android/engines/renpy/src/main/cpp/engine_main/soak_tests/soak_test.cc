@@ -134,7 +134,10 @@ TEST(SoakTest, ManySessionsWithJavaThreadsCallingThroughoutAndNewSdlThreads) {
   // A few descriptors and threads may come and go with the JVM; a leak per session would not.
   EXPECT_LE(entriesIn("/proc/self/fd"), descriptorsAfterFirst + 8);
   EXPECT_LE(entriesIn("/proc/self/task"), threadsAfterFirst + 4);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // A sanitizer's own bookkeeping (ASan's quarantine, TSan's shadow) grows with every allocation.
   EXPECT_LE(residentKb(), residentAfterFirst + 96 * 1024) << "resident memory grew past the bound";
+#endif
 }
 
 }  // namespace
