@@ -10,13 +10,11 @@ import java.lang.reflect.Method;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.util.Comparator;
 import java.util.List;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
 import java.util.concurrent.TimeUnit;
-import java.util.stream.Stream;
 
 /**
  * Times sessions of the stand-in engine as the application runs them: from prepare to the first
@@ -27,10 +25,14 @@ import java.util.stream.Stream;
  * line, with its unit.
  *
  * Every session's SDL_main runs on the same SDL thread, as an activity that keeps its SDL thread
- * runs them.
+ * runs them. Every session plays the same game in the same container under the base directory, as
+ * the application plays one installed game again and again; "--warm" plays it once and leaves, so
+ * that the measured process starts, like the bare interpreter, with the engine's bytecode that an
+ * earlier process left in the cache root.
  *
  * Arguments: bridge, activity library, engine root, Python home, adapters, library root, ABI, the
- * bare interpreter, the engine tests' directory, the bare session script.
+ * bare interpreter, the engine tests' directory, the bare session script, the base directory,
+ * optionally "--warm".
  */
 public final class SessionBenchmark {
     private static final int LATER_SESSIONS = 4;
@@ -56,9 +58,10 @@ public final class SessionBenchmark {
     }
 
     public static void main(String[] args) throws Exception {
-        if (args.length != 10) {
+        if (args.length != 11 && !(args.length == 12 && "--warm".equals(args[11]))) {
             System.err.println("usage: SessionBenchmark <libengine_vn.so> <libov_sdl_activity.so> <engine root>"
-                    + " <Python home> <adapters> <library root> <abi> <python> <engine tests> <bare script>");
+                    + " <Python home> <adapters> <library root> <abi> <python> <engine tests> <bare script>"
+                    + " <base directory> [--warm]");
             System.exit(2);
         }
         System.exit(new SessionBenchmark(args).run());
@@ -67,17 +70,19 @@ public final class SessionBenchmark {
     private int run() throws Exception {
         // prepare sends standard output to the session's log, so the figures keep a stream of their own.
         PrintStream out = new PrintStream(new FileOutputStream("/proc/self/fd/1", true), true, "UTF-8");
-        Path base = Files.createTempDirectory("ov-session-benchmark-");
-        double[] bare = bareInterpreter(base.resolve("bare-bytecode"));
+        Path base = Files.createDirectories(Path.of(args[10]));
         NativeLoader.load(args[1]);
         NativeLoader.load(args[0]);
-        double first = timeToFirstFrame(base.resolve("session-0"));
+        if (args.length == 12) {
+            timeToFirstFrame(base);
+            return 0;
+        }
+        double[] bare = bareInterpreter(base.resolve("bare-bytecode"));
+        double first = timeToFirstFrame(base);
         double later = 0;
         long earlyKb = -1;
         for (int i = 1; i < MEMORY_LATE_SESSIONS; i++) {
-            Path session = base.resolve("session-" + i);
-            double millis = timeToFirstFrame(session);
-            removeAll(session);
+            double millis = timeToFirstFrame(base);
             if (i <= LATER_SESSIONS) {
                 later += millis;
             }
@@ -94,7 +99,6 @@ public final class SessionBenchmark {
         out.printf("resident memory after %d sessions: %d kB; after %d: %d kB; ratio %.2f%n", MEMORY_EARLY_SESSIONS,
                 earlyKb, MEMORY_LATE_SESSIONS, lateKb, (double) lateKb / earlyKb);
         out.printf("peak resident memory (VmHWM): %d kB%n", memoryKb("VmHWM:"));
-        removeAll(base);
         return 0;
     }
 
@@ -128,7 +132,7 @@ public final class SessionBenchmark {
         return new double[] {first, later / LATER_SESSIONS};
     }
 
-    /** One whole session; milliseconds from prepare to the snapshot's first frame. */
+    /** One whole session of the game under base; milliseconds from prepare to the snapshot's first frame. */
     private double timeToFirstFrame(Path session) throws Exception {
         Path game = Files.createDirectories(session.resolve("game"));
         Files.writeString(game.resolve("ovscript.json"), GAME, StandardCharsets.UTF_8);
@@ -175,14 +179,6 @@ public final class SessionBenchmark {
             }
         }
         return -1;
-    }
-
-    private static void removeAll(Path dir) throws IOException {
-        try (Stream<Path> paths = Files.walk(dir)) {
-            for (Path path : (Iterable<Path>) paths.sorted(Comparator.reverseOrder())::iterator) {
-                Files.delete(path);
-            }
-        }
     }
 
     private static String made(Path dir) throws IOException {
