@@ -21,9 +21,17 @@ cmake -S "$top" -B "$build" -G Ninja -DOV_SANITIZE="$sanitize" >/dev/null
 cmake --build "$build" -j "$jobs"
 
 # The JVM handles its own SIGSEGV and its memory is not ours; the interpreters keep objects for
-# the life of the process by design.
-export ASAN_OPTIONS="handle_segv=0:allow_user_segv_handler=1:detect_leaks=0:abort_on_error=1:${ASAN_OPTIONS:-}"
-export TSAN_OPTIONS="halt_on_error=1:report_signal_unsafe=0:suppressions=$top/scripts/tsan-suppressions.txt:${TSAN_OPTIONS:-}"
+# the life of the process by design. A session sends standard error to its own log, so reports go
+# to files of their own: <build>/sanitizer-reports.<pid>.
+reports="$build/sanitizer-reports"
+export ASAN_OPTIONS="handle_segv=0:allow_user_segv_handler=1:detect_leaks=0:abort_on_error=1:log_path=$reports:${ASAN_OPTIONS:-}"
+export TSAN_OPTIONS="halt_on_error=1:report_signal_unsafe=0:log_path=$reports:suppressions=$top/scripts/tsan-suppressions.txt:${TSAN_OPTIONS:-}"
 export OV_SOAK_SESSIONS=$sessions
+rm -f "$reports".*
 cd "$build"
-ctest --output-on-failure --timeout 3600 -R 'SoakTest|BacklogTest|SdlLifetimeRaceTest'
+status=0
+ctest --output-on-failure --timeout 3600 -R 'SoakTest|BacklogTest|SdlLifetimeRaceTest' || status=$?
+for report in "$reports".*; do
+  [ -e "$report" ] && { echo "== $report"; cat "$report"; status=1; }
+done
+exit $status
