@@ -28,7 +28,11 @@ namespace natives = bridge_test::natives;
 
 constexpr int kJavaThreads = 8;
 constexpr int kSessionsPerSdlThread = 4;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double kSessionDeadlineSeconds = 120;  // instrumented code runs several times slower
+#else
 constexpr double kSessionDeadlineSeconds = 30;
+#endif
 
 int envNumber(const char *name, int fallback) {
   const char *value = std::getenv(name);
@@ -78,6 +82,17 @@ TEST(SoakTest, ManySessionsWithJavaThreadsCallingThroughoutAndNewSdlThreads) {
   std::mt19937 random(static_cast<unsigned>(envNumber("OV_SOAK_SEED", 20261219)));
   std::atomic<bool> running{true};
   std::vector<std::thread> java;
+  // Ends the Java threads on every way out, a failed assertion included.
+  struct JoinJava {
+    std::atomic<bool> &running;
+    std::vector<std::thread> &threads;
+    ~JoinJava() {
+      running.store(false);
+      for (std::thread &thread : threads) {
+        if (thread.joinable()) thread.join();
+      }
+    }
+  } joinJava{running, java};
 
   size_t descriptorsAfterFirst = 0, threadsAfterFirst = 0;
   long residentAfterFirst = 0;
@@ -130,6 +145,7 @@ TEST(SoakTest, ManySessionsWithJavaThreadsCallingThroughoutAndNewSdlThreads) {
   }
   running.store(false);
   for (std::thread &thread : java) thread.join();
+  java.clear();
 
   // A few descriptors and threads may come and go with the JVM; a leak per session would not.
   EXPECT_LE(entriesIn("/proc/self/fd"), descriptorsAfterFirst + 8);
