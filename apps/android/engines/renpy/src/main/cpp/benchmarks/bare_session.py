@@ -3,8 +3,8 @@ with the recording control module in place of the host's. Plays the game as many
 in this one process and prints, one a line, the CLOCK_MONOTONIC nanoseconds at which each play
 began and at which it published its first frame.
 
-Arguments: engine root, the engine tests' directory (its fixture and fakes), plays, game steps
-(JSON list).
+Arguments: engine root, the engine tests' directory (its fixture, fakes and compiled stand-ins),
+plays, game steps (JSON list).
 """
 
 import json
@@ -13,7 +13,8 @@ import sys
 import time
 
 engine_root, cases, plays, steps = sys.argv[1], sys.argv[2], int(sys.argv[3]), json.loads(sys.argv[4])
-sys.path[:0] = [engine_root, cases, os.path.join(cases, "fakes")]
+# As the engine's own tests have it (stand_in_engine_test.cc).
+sys.path[:0] = [os.path.join(cases, "fakes"), engine_root, cases, os.path.join(cases, "compiled")]
 
 import _ov_renpy_native_control as control  # noqa: E402
 import engine_fixture  # noqa: E402
