@@ -1,6 +1,8 @@
-# cmake -DSOURCE=<stdlib> -DDESTINATION=<dir> -DCERTIFICATES=<pem> -DSTAMP=<file> -P OvStagePythonHome.cmake
+# cmake -DSOURCE=<stdlib> -DDESTINATION=<dir> -DCERTIFICATES=<pem> -DPYTHON=<interpreter> -DSTAMP=<file>
+#       -P OvStagePythonHome.cmake
 # Mirrors the standard library into DESTINATION with hard links (copies across file systems),
-# leaving out the interpreter's own tests, caches and installed packages.
+# leaving out the interpreter's own tests, caches and installed packages, then compiles it with
+# PYTHON into __pycache__ beside each source (the interpreter's own tree is never written).
 file(REMOVE_RECURSE "${DESTINATION}")
 file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${SOURCE}" "${SOURCE}/*")
 foreach(relative IN LISTS files)
@@ -13,4 +15,12 @@ foreach(relative IN LISTS files)
 endforeach()
 file(MAKE_DIRECTORY "${DESTINATION}/certifi")
 file(COPY_FILE "${CERTIFICATES}" "${DESTINATION}/certifi/cacert.pem")
+# Timestamp bytecode, as the interpreter's own install has it: valid for the staged files as they
+# are now, whether they are links or copies. lib2to3's test data is Python 2 on purpose.
+execute_process(
+  COMMAND "${PYTHON}" -I -m compileall -qq -j 0 -x "/lib2to3/tests/" "${DESTINATION}"
+  RESULT_VARIABLE compiled)
+if(NOT compiled EQUAL 0)
+  message(FATAL_ERROR "compileall of the staged Python home ${DESTINATION} failed (${compiled})")
+endif()
 file(TOUCH "${STAMP}")

@@ -95,7 +95,7 @@ void hand_selected_capabilities(PyObject *module) {
 }
 
 static bool run_source(const char *source, const char *file_name, PyObject *namespace) {
-  PyObject *code = Py_CompileString(source, file_name, Py_file_input);
+  PyObject *code = python_host_compiled(source, file_name);
   PyObject *result = code != NULL ? PyEval_EvalCode(code, namespace, namespace) : NULL;
   Py_XDECREF(code);
   Py_XDECREF(result);

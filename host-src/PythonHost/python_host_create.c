@@ -2,6 +2,7 @@
 #include <string.h>
 
 #include "ov_renpy/runtime_codes.h"
+#include "python_host_owner.h"
 #include "python_host_state.h"
 
 #define CONFIGURATION_FLAGS_SEEN_BY_PYTHON 0x1FBu
@@ -132,8 +133,17 @@ static bool engine_roots_unchanged(const OVRenPyRuntimeCreateParamsV1 *params, c
 static int reuse_interpreter(const OVRenPyRuntimeCreateParamsV1 *params, const OVRenPyPythonHostParamsV1 *host) {
   PythonHostProcess *process = python_host_process();
   if (!python_host_on_owner_thread()) {
-    python_host_set_error("the next CPython host was requested from a different owner thread");
-    return OV_RENPY_STATUS_WRONG_STATE;
+    /* Only an owner that has ended can be replaced; while it runs, it may still be in the engine. */
+    char text[PYTHON_HOST_PROCESS_ERROR_CAPACITY] = "";
+    if (!python_host_owner_ended()) {
+      python_host_set_error("the next CPython host was requested from a different owner thread");
+      return OV_RENPY_STATUS_WRONG_STATE;
+    }
+    if (!python_host_take_over(text, sizeof text)) {
+      python_host_set_error("the new owner thread could not take the interpreter over: %s", text);
+      python_host_poison();
+      return OV_RENPY_STATUS_FAILURE;
+    }
   }
   if (!substrate_layout_unchanged(params, host)) {
     python_host_set_error("the next CPython host requested a different substrate layout");
@@ -210,6 +220,7 @@ static int first_start(const OVRenPyRuntimeCreateParamsV1 *params, const OVRenPy
     python_host_poison();
     return OV_RENPY_STATUS_FAILURE;
   }
+  python_host_watch_owner();
   process->started = true;
   return OV_RENPY_STATUS_OK;
 }

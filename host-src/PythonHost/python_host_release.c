@@ -1,6 +1,7 @@
 #include <stdlib.h>
 
 #include "ov_renpy/runtime_codes.h"
+#include "python_host_owner.h"
 #include "python_host_state.h"
 
 void python_host_free(OVRenPyPythonHost *host) {
@@ -32,7 +33,13 @@ const char *python_host_error(const OVRenPyPythonHost *host) {
   return process_text[0] != '\0' ? process_text : "Ren'Py Python host is null";
 }
 
+/* A pending call is taken between two bytecodes once the owner's evaluation breaker is set; from
+ * 3.9 to 3.12 Py_AddPendingCall sets it only when called on the owner itself
+ * (python_host_interrupt_owner does it for every other caller). 2.7's Py_AddPendingCall zeroes the
+ * tick counter, which has the same effect from any thread. */
 int post_pending_call(int (*function)(void *), void *argument) {
   if (function == NULL || !Py_IsInitialized()) return -1;
-  return Py_AddPendingCall(function, argument);
+  int status = Py_AddPendingCall(function, argument);
+  if (status == 0) python_host_interrupt_owner();
+  return status;
 }

@@ -151,6 +151,11 @@ void hand_selected_capabilities(PyObject *module);
 PyObject *build_engine_key(const char *engine_release, const char *module_set_id);
 bool rebind_engine_graph(PyObject *new_key, char *text, size_t size);
 
+/* The code of one of the host's own texts (the bootstrap, the control source, the launch script),
+ * compiled on first use and kept for the life of the process (python_host_code_cache.c). A new
+ * reference, or null with the Python error set. source must stay valid for the process. */
+PyObject *python_host_compiled(const char *source, const char *file_name);
+
 /* Thread states (python_host_threads.c). */
 bool take_thread_baseline(char *text, size_t size);
 bool audit_thread_states(char *text, size_t size);

@@ -127,7 +127,7 @@ static void note_reused_native_modules(OVRenPyPythonHost *host) {
 void run_launch_script(OVRenPyPythonHost *host, PyObject *module, OVRenPyPythonSessionResultV1 *result,
                        SessionRelaunch *relaunch) {
   PyObject *namespace = PyModule_GetDict(module);
-  PyObject *code = Py_CompileString(ov_launch_script, LAUNCH_SCRIPT_FILE_NAME, Py_file_input);
+  PyObject *code = python_host_compiled(ov_launch_script, LAUNCH_SCRIPT_FILE_NAME);
   PyObject *returned = code != NULL ? PyEval_EvalCode(code, namespace, namespace) : NULL;
   Py_XDECREF(code);
   if (returned != NULL) {

@@ -542,6 +542,28 @@ def _record_module_namespaces():
         and not name.startswith("_ov_renpy_"))
 
 
+# A session keeps its engine's and game's bytecode under its cache root (sys.pycache_prefix); the
+# standard library keeps using the bytecode shipped beside it in the Python home, which a prefix
+# would otherwise hide (every session would compile again what the home already holds).
+_STDLIB_DIRECTORY = getattr(_sys, "_stdlib_dir", None) or _os.path.dirname(_tempfile.__file__)
+_bootstrap_external = _sys.modules["importlib._bootstrap_external"]
+_PREFIXED_CACHE_FROM_SOURCE = _bootstrap_external.cache_from_source
+
+
+def _cache_from_source(path, debug_override=None, *, optimization=None):
+    directory, name = _os.path.split(_os.fspath(path))
+    if _sys.pycache_prefix is None or (directory + _os.sep).find(_STDLIB_DIRECTORY + _os.sep) != 0:
+        return _PREFIXED_CACHE_FROM_SOURCE(path, debug_override, optimization=optimization)
+    stem = name.rpartition(".")[0] or name
+    level = _sys.flags.optimize if optimization is None else optimization
+    suffix = "" if level == "" or level == 0 else ".opt-" + str(level)
+    return _os.path.join(directory, "__pycache__",
+                         stem + "." + _sys.implementation.cache_tag + suffix + _importlib_machinery.BYTECODE_SUFFIXES[0])
+
+
+_bootstrap_external.cache_from_source = _cache_from_source
+
+
 def prepare(paths, argv, cache_root, log_root, device_idiom, preferred_locale):
     global _SESSION_LOG_ROOT, _SESSION_AUDIT_HOOK_ADDED, _SESSION_REUSED_NATIVE_MODULES
     _SESSION_REUSED_NATIVE_MODULES = False
@@ -601,7 +623,9 @@ def _best_effort_shutdown(errors):
 
 
 def _live_thread_names():
-    live = sorted(set(_sys._current_frames()) - _BASE_THREAD_IDS)
+    # The calling thread is the interpreter's owner, which may be a later SDL thread than the one
+    # that ran this script.
+    live = sorted(set(_sys._current_frames()) - _BASE_THREAD_IDS - {_threading.get_ident()})
     names = dict((thread.ident, thread.name) for thread in _threading.enumerate())
     return [names.get(ident) or "unregistered-" + str(ident) for ident in live]
 

@@ -7,7 +7,9 @@ the host's platform services (_ov_renpy_platform):
                 events) carry nothing for the game and are not logged. SDL's quit event ends the
                 game as the engine's own event loop does ("host stop: quit event")
   busy          keep the interpreter busy for "seconds" without reading events ("busy: begun",
-                "busy: done"), polling host actions now and then
+                "busy: done"), polling host actions now and then; with "block" it works in
+                native calls of that many seconds each (as image decoding does), between which
+                alone the interpreter can take the host's pending calls
   discard_events  open the display unless it is open, then drop every queued event unread, as the
                 engine does before its first frame ("discard: <n> events")
 
@@ -108,6 +110,7 @@ def _discard_events(step):
 def _busy(step):
     log.write("busy: begun")
     deadline = time.monotonic() + float(step.get("seconds", 1.0))
+    block = float(step.get("block", 0))
     next_poll = 0.0
     now = time.monotonic()
     host_actions = step.get("host_actions", True)
@@ -115,7 +118,10 @@ def _busy(step):
         if host_actions and now >= next_poll:
             poll_actions()
             next_poll = now + BUSY_POLL_SECONDS
-        sum(range(100))
+        if block > 0:
+            time.sleep(block)
+        else:
+            sum(range(100))
         now = time.monotonic()
     log.write("busy: done")
 

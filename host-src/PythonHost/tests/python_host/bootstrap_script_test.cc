@@ -294,6 +294,24 @@ assert "_ov_renpy_host" not in sys.modules
             "");
 }
 
+// A session writes its engine's bytecode under its cache root and reads the standard library's from
+// beside it, where the Python home ships it.
+TEST_F(BOOTSTRAP_SUITE, BytecodeOfTheSessionGoesToTheCacheRootAndTheStandardLibrarysStaysInTheHome) {
+  EXPECT_EQ(run(R"PY(
+import importlib._bootstrap_external as external, json
+cache = tempfile.mkdtemp()
+h["prepare"]([root] + sys.path, ["OrvaleRenPy", "game", "run"], cache, tempfile.mkdtemp(), 2, "en")
+expected = os.path.join(os.path.dirname(json.__file__), "__pycache__", "__init__." + sys.implementation.cache_tag + ".pyc")
+assert external.cache_from_source(json.__file__) == expected, external.cache_from_source(json.__file__)
+import renpy.purepy
+written = external.cache_from_source(renpy.purepy.__file__)
+assert written.startswith(os.path.join(cache, "python") + os.sep) and os.path.isfile(written), written
+assert not os.path.exists(os.path.join(root, "renpy", "__pycache__"))
+assert h["cleanup"]() == ()
+)PY"),
+            "");
+}
+
 TEST_F(BOOTSTRAP_SUITE, CleanupRestoresModulesBuiltinsAndLists) {
   EXPECT_EQ(run(std::string("LOCALE = 'en'\n") + R"PY(
 import builtins

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -79,11 +81,75 @@ TEST_F(HOST_SUITE, ASecondSessionOnTheSameEngineReusesTheControlModule) {
 }
 
 // pthread_t values come back once a thread has ended (a later SDL_main thread usually gets the
-// first one's), but ownership of the interpreter must not.
-TEST_F(HOST_SUITE, AnInterpreterStartedOnAnEndedThreadRefusesEveryLaterThread) {
+// first one's), but ownership of the interpreter passes only when the owner has ended: then the
+// next thread takes the interpreter over and runs Python, its pending calls included.
+TEST_F(HOST_SUITE, AnEndedOwnerThreadHandsTheInterpreterToTheNextThreadOnly) {
   int first = -1;
   std::thread([&] { first = create_and_release(); }).join();
   ASSERT_EQ(first, OV_RENPY_STATUS_OK) << python_host_error(nullptr);
+  for (int generation = 0; generation < 3; ++generation) {
+    std::string ran;
+    int next = -1;
+    std::thread([&] {
+      next = create_and_release();
+      ran = in_control_module("import threading\nassert threading.get_ident() > 0\n");
+      std::atomic<int> calls{0};
+      post_pending_call(
+          [](void *count) {
+            ++*static_cast<std::atomic<int> *>(count);
+            return 0;
+          },
+          &calls);
+      if (ov_test::run_python(PyModule_GetDict(PyImport_AddModule("__main__")), "x = sum(range(1000))\n") != "")
+        calls = -100;
+      if (calls.load() != 1) ran += "the pending call did not run on the new owner";
+    }).join();
+    ASSERT_EQ(next, OV_RENPY_STATUS_OK) << generation << ": " << python_host_error(nullptr);
+    EXPECT_EQ(ran, "") << generation;
+  }
+}
+
+// The pending call that drains the host's queue, posted from a Java thread, runs while the owner
+// executes bytecode without ever stopping for anything else: the loop below ends only through it.
+// A game's own signal handler is not run by it.
+TEST_F(HOST_SUITE, APendingCallFromAnotherThreadRunsBetweenTheOwnersBytecodes) {
+  ASSERT_EQ(create_and_release(), OV_RENPY_STATUS_OK) << python_host_error(nullptr);
+  static std::atomic<bool> ran{false};
+  static PyMethodDef pending = {"PENDING", [](PyObject *, PyObject *) { return PyBool_FromLong(ran.load()); },
+                                METH_NOARGS, nullptr};
+  std::thread poster([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(post_pending_call(
+                  [](void *) {
+                    ran.store(true);
+                    return 0;
+                  },
+                  nullptr),
+              0);
+  });
+  PyObject *globals = PyDict_New();
+  PyObject *probe = PyCFunction_New(&pending, nullptr);
+  PyDict_SetItemString(globals, "__builtins__", PyEval_GetBuiltins());
+  PyDict_SetItemString(globals, "PENDING", probe);
+  Py_DECREF(probe);
+  const std::string error = ov_test::run_python(globals, R"PY(
+import signal, time
+handled = []
+signal.signal(signal.SIGUSR1, lambda number, frame: handled.append(number))
+deadline = time.monotonic() + 30
+spins = 0
+while time.monotonic() < deadline and not PENDING():
+    spins += 1
+assert PENDING(), "the pending call never ran"
+assert handled == [], handled
+)PY");
+  poster.join();
+  Py_DECREF(globals);
+  EXPECT_EQ(error, "");
+}
+
+TEST_F(HOST_SUITE, WhileTheOwnerThreadRunsEveryOtherThreadIsRefused) {
+  ASSERT_EQ(create_and_release(), OV_RENPY_STATUS_OK) << python_host_error(nullptr);
   int second = -1;
   std::thread([&] { second = create(); }).join();
   EXPECT_EQ(second, OV_RENPY_STATUS_WRONG_STATE);

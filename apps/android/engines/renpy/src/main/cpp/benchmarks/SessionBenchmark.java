@@ -10,30 +10,37 @@ import java.lang.reflect.Method;
 import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
-import java.util.Comparator;
 import java.util.List;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
 import java.util.concurrent.TimeUnit;
-import java.util.stream.Stream;
 
 /**
  * Times sessions of the stand-in engine as the application runs them: from prepare to the first
  * frame in the snapshot, for the first session of the process (the interpreter starts) and for
- * later ones (the interpreter is reused), then the process's peak resident memory. One figure a
+ * later ones (the interpreter is reused), each beside its floor measured in the same run (the same
+ * engine and game on the bare interpreter: from starting it to the first frame, and a later play
+ * in that process), then resident memory after 5 and after 100 sessions and the peak. One figure a
  * line, with its unit.
  *
  * Every session's SDL_main runs on the same SDL thread, as an activity that keeps its SDL thread
- * runs them: the interpreter belongs to the thread that ran the first session.
+ * runs them. Every session plays the same game in the same container under the base directory, as
+ * the application plays one installed game again and again; "--warm" plays it once and leaves, so
+ * that the measured process starts, like the bare interpreter, with the engine's bytecode that an
+ * earlier process left in the cache root.
  *
- * Arguments: bridge, activity library, engine root, Python home, adapters, library root, ABI.
+ * Arguments: bridge, activity library, engine root, Python home, adapters, library root, ABI, the
+ * bare interpreter, the engine tests' directory, the bare session script, the base directory,
+ * optionally "--warm".
  */
 public final class SessionBenchmark {
     private static final int LATER_SESSIONS = 4;
+    private static final int MEMORY_EARLY_SESSIONS = 5;
+    private static final int MEMORY_LATE_SESSIONS = 100;
     private static final long SAFETY_NANOS = 120_000_000_000L;
-    private static final String GAME =
-            "{\"steps\": [{\"do\": \"startup\"}, {\"do\": \"exit\", \"code\": 0}]}\n";
+    private static final String STEPS = "[{\"do\": \"startup\"}, {\"do\": \"exit\", \"code\": 0}]";
+    private static final String GAME = "{\"steps\": " + STEPS + "}\n";
 
     private final String[] args;
     private final ExecutorService sdlThread = Executors.newSingleThreadExecutor(task -> {
@@ -51,9 +58,10 @@ public final class SessionBenchmark {
     }
 
     public static void main(String[] args) throws Exception {
-        if (args.length != 7) {
+        if (args.length != 11 && !(args.length == 12 && "--warm".equals(args[11]))) {
             System.err.println("usage: SessionBenchmark <libengine_vn.so> <libov_sdl_activity.so> <engine root>"
-                    + " <Python home> <adapters> <library root> <abi>");
+                    + " <Python home> <adapters> <library root> <abi> <python> <engine tests> <bare script>"
+                    + " <base directory> [--warm]");
             System.exit(2);
         }
         System.exit(new SessionBenchmark(args).run());
@@ -62,23 +70,69 @@ public final class SessionBenchmark {
     private int run() throws Exception {
         // prepare sends standard output to the session's log, so the figures keep a stream of their own.
         PrintStream out = new PrintStream(new FileOutputStream("/proc/self/fd/1", true), true, "UTF-8");
+        Path base = Files.createDirectories(Path.of(args[10]));
         NativeLoader.load(args[1]);
         NativeLoader.load(args[0]);
-        Path base = Files.createTempDirectory("ov-session-benchmark-");
-        double first = timeToFirstFrame(base.resolve("session-0"));
-        double later = 0;
-        for (int i = 1; i <= LATER_SESSIONS; i++) {
-            later += timeToFirstFrame(base.resolve("session-" + i));
+        if (args.length == 12) {
+            timeToFirstFrame(base);
+            return 0;
         }
-        out.printf("first session, prepare to first frame: %.1f ms%n", first);
-        out.printf("later session (interpreter reused), prepare to first frame: %.1f ms (mean of %d)%n",
-                later / LATER_SESSIONS, LATER_SESSIONS);
-        out.printf("peak resident memory (VmHWM): %d kB%n", peakMemoryKb());
-        removeAll(base);
+        double[] bare = bareInterpreter(base.resolve("bare-bytecode"));
+        double first = timeToFirstFrame(base);
+        double later = 0;
+        long earlyKb = -1;
+        for (int i = 1; i < MEMORY_LATE_SESSIONS; i++) {
+            double millis = timeToFirstFrame(base);
+            if (i <= LATER_SESSIONS) {
+                later += millis;
+            }
+            if (i + 1 == MEMORY_EARLY_SESSIONS) {
+                earlyKb = memoryKb("VmRSS:");
+            }
+        }
+        long lateKb = memoryKb("VmRSS:");
+        later /= LATER_SESSIONS;
+        out.printf("first session, prepare to first frame: %.1f ms; bare interpreter, start to first frame:"
+                + " %.1f ms; ratio %.2f%n", first, bare[0], first / bare[0]);
+        out.printf("later session (interpreter reused), prepare to first frame: %.1f ms (mean of %d); bare"
+                + " interpreter, a later play: %.1f ms; ratio %.2f%n", later, LATER_SESSIONS, bare[1], later / bare[1]);
+        out.printf("resident memory after %d sessions: %d kB; after %d: %d kB; ratio %.2f%n", MEMORY_EARLY_SESSIONS,
+                earlyKb, MEMORY_LATE_SESSIONS, lateKb, (double) lateKb / earlyKb);
+        out.printf("peak resident memory (VmHWM): %d kB%n", memoryKb("VmHWM:"));
         return 0;
     }
 
-    /** One whole session; milliseconds from prepare to the snapshot's first frame. */
+    /**
+     * The floor: the bare interpreter plays the same game; milliseconds from starting it to the
+     * first frame, and the mean of the later plays in that process from their start to theirs.
+     */
+    private double[] bareInterpreter(Path bytecode) throws Exception {
+        bareRun(bytecode);  // fills the bytecode cache, as an installed interpreter has it
+        return bareRun(bytecode);
+    }
+
+    private double[] bareRun(Path bytecode) throws Exception {
+        // Its bytecode goes to a cache of its own, never beside the engine's sources.
+        ProcessBuilder builder = new ProcessBuilder(args[7], "-I", "-X", "pycache_prefix=" + bytecode, args[9],
+                args[2], args[8], String.valueOf(LATER_SESSIONS + 1), STEPS);
+        builder.redirectError(ProcessBuilder.Redirect.INHERIT);
+        long spawned = System.nanoTime();  // CLOCK_MONOTONIC, as the script's time.monotonic_ns
+        Process process = builder.start();
+        List<String> lines = new String(process.getInputStream().readAllBytes(), StandardCharsets.UTF_8)
+                .lines().toList();
+        if (process.waitFor() != 0 || lines.size() != LATER_SESSIONS + 1) {
+            throw new IllegalStateException("the bare interpreter did not play the game: " + lines);
+        }
+        double first = (Long.parseLong(lines.get(0).split(" ")[1]) - spawned) / 1e6;
+        double later = 0;
+        for (String line : lines.subList(1, lines.size())) {
+            String[] times = line.split(" ");
+            later += (Long.parseLong(times[1]) - Long.parseLong(times[0])) / 1e6;
+        }
+        return new double[] {first, later / LATER_SESSIONS};
+    }
+
+    /** One whole session of the game under base; milliseconds from prepare to the snapshot's first frame. */
     private double timeToFirstFrame(Path session) throws Exception {
         Path game = Files.createDirectories(session.resolve("game"));
         Files.writeString(game.resolve("ovscript.json"), GAME, StandardCharsets.UTF_8);
@@ -116,22 +170,15 @@ public final class SessionBenchmark {
         return (firstFrame - start) / 1e6;
     }
 
-    private static long peakMemoryKb() throws IOException {
+    /** A kB figure of /proc/self/status, e.g. "VmRSS:". */
+    private static long memoryKb(String field) throws IOException {
         List<String> lines = Files.readAllLines(Path.of("/proc/self/status"), StandardCharsets.UTF_8);
         for (String line : lines) {
-            if (line.startsWith("VmHWM:")) {
-                return Long.parseLong(line.substring(6).replace("kB", "").trim());
+            if (line.startsWith(field)) {
+                return Long.parseLong(line.substring(field.length()).replace("kB", "").trim());
             }
         }
         return -1;
-    }
-
-    private static void removeAll(Path dir) throws IOException {
-        try (Stream<Path> paths = Files.walk(dir)) {
-            for (Path path : (Iterable<Path>) paths.sorted(Comparator.reverseOrder())::iterator) {
-                Files.delete(path);
-            }
-        }
     }
 
     private static String made(Path dir) throws IOException {

@@ -1,13 +1,17 @@
 // Times input on its way into a whole session: from the Java input native (called through the JVM)
 // to the key event entering the SDL event queue that the stand-in engine reads, with the engine
 // idle (waiting for events) and busy (running Python without reading events), and the cost of one
-// snapshot call during a session. Figures one a line with their units; not a test.
+// snapshot call during a session. Beside each input figure stands its floor, measured in the same
+// run: a bare hand-off from one thread to another that waits on a mutex and condition variable.
+// Figures one a line with their units; not a test.
 #include <SDL.h>
 #include <jni.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -85,6 +89,36 @@ std::vector<double> measureLatencies(NativeRenPy &natives) {
   return latencies;
 }
 
+// Microseconds from notifying a condition variable to the waiting thread running, one at a time.
+std::vector<double> measureHandOffs() {
+  std::mutex mutex;
+  std::condition_variable changed;
+  uint64_t posted = 0, seen = 0;
+  int64_t sentAt = 0;
+  std::vector<double> latencies;
+  std::thread waiter([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    for (int i = 0; i < kEventsPerPhase; ++i) {
+      changed.wait(lock, [&] { return posted != seen; });
+      latencies.push_back(static_cast<double>(nanosNow() - sentAt) / 1000.0);
+      seen = posted;
+      changed.notify_all();
+    }
+  });
+  for (int i = 0; i < kEventsPerPhase; ++i) {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return posted == seen; });
+    lock.unlock();
+    std::this_thread::sleep_for(std::chrono::microseconds(100));  // let the waiter sleep, as the engine does
+    lock.lock();
+    sentAt = nanosNow();
+    ++posted;
+    changed.notify_all();
+  }
+  waiter.join();
+  return latencies;
+}
+
 double percentile(std::vector<double> values, double fraction) {
   std::sort(values.begin(), values.end());
   const size_t index = std::min(values.size() - 1, static_cast<size_t>(fraction * static_cast<double>(values.size())));
@@ -94,6 +128,16 @@ double percentile(std::vector<double> values, double fraction) {
 std::string figure(const char *what, double value, const char *unit) {
   char line[160];
   std::snprintf(line, sizeof line, "%s: %.1f %s", what, value, unit);
+  return line;
+}
+
+// One input figure beside the hand-off's at the same percentile, and their ratio.
+std::string againstFloor(const std::string &what, const std::vector<double> &measured, const std::vector<double> &floor,
+                         double fraction) {
+  char line[240];
+  const double value = percentile(measured, fraction), base = percentile(floor, fraction);
+  std::snprintf(line, sizeof line, "%s: %.1f us; hand-off floor: %.1f us; ratio %.1f", what.c_str(), value, base,
+                value / base);
   return line;
 }
 
@@ -116,6 +160,7 @@ std::vector<std::string> run() {
   awaitLine(session, "read: ready");
   SDL_AddEventWatch(watchArrivals, nullptr);
 
+  const std::vector<double> idleFloor = measureHandOffs();
   const std::vector<double> idle = measureLatencies(natives);
   const auto snapshotStart = Clock::now();
   for (int i = 0; i < kSnapshotCalls; ++i) natives.snapshot();
@@ -125,6 +170,7 @@ std::vector<std::string> run() {
   natives.key(OV_RENPY_INPUT_KEY_DOWN, kNextPhaseScancode);
   natives.key(OV_RENPY_INPUT_KEY_UP, kNextPhaseScancode);
   awaitLine(session, "busy: begun");
+  const std::vector<double> busyFloor = measureHandOffs();
   const std::vector<double> busy = measureLatencies(natives);
   natives.stop();
   session.awaitCompletion();
@@ -132,10 +178,10 @@ std::vector<std::string> run() {
   SDL_DelEventWatch(watchArrivals, nullptr);
 
   const std::string count = " (" + std::to_string(kEventsPerPhase) + " key events)";
-  return {figure(("input to SDL queue, engine idle, median" + count).c_str(), percentile(idle, 0.5), "us"),
-          figure("input to SDL queue, engine idle, 99th percentile", percentile(idle, 0.99), "us"),
-          figure(("input to SDL queue, engine busy, median" + count).c_str(), percentile(busy, 0.5), "us"),
-          figure("input to SDL queue, engine busy, 99th percentile", percentile(busy, 0.99), "us"),
+  return {againstFloor("input to SDL queue, engine idle, median" + count, idle, idleFloor, 0.5),
+          againstFloor("input to SDL queue, engine idle, 99th percentile", idle, idleFloor, 0.99),
+          againstFloor("input to SDL queue, engine busy, median" + count, busy, busyFloor, 0.5),
+          againstFloor("input to SDL queue, engine busy, 99th percentile", busy, busyFloor, 0.99),
           figure(("snapshot call during a session, mean of " + std::to_string(kSnapshotCalls)).c_str(), snapshotMicros,
                  "us")};
 }

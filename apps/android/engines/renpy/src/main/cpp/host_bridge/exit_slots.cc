@@ -27,7 +27,7 @@ extern "C" int ov_renpy_android_request_exit(unsigned code) {
   if (ov_renpy_android_is_main_thread() && session->runtime != nullptr) {
     stopRuntime(session);
   } else {
-    submitToEngine(stopRuntime);
+    submitToEngine(stopRuntime, TaskLane::kAhead);
   }
   return 1;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "input/controller_connections.h"
 #include "input/input_records.h"
 #include "input/refused_input.h"
 #include "queues/engine_tasks.h"
@@ -26,7 +27,15 @@ extern "C" JNIEXPORT void JNICALL Java_com_nurv_orvale_engine_renpy_NativeRenPy_
   if (session == nullptr) return;
   // SDL_main reads the flag before start, so a stop that comes before the runtime still counts.
   session->exitRequested.store(true);
-  submitToEngine([](const std::shared_ptr<Session> &engine) { engine->api->request_stop(engine->runtime); });
+  // Ahead of queued input, and one at a time: a stop repeated while one waits adds nothing.
+  if (session->stopQueued.exchange(true)) return;
+  const bool queued = submitToEngine(
+      [](const std::shared_ptr<Session> &engine) {
+        engine->stopQueued.store(false);
+        engine->api->request_stop(engine->runtime);
+      },
+      TaskLane::kAhead);
+  if (!queued) session->stopQueued.store(false);
 }
 
 extern "C" JNIEXPORT void JNICALL Java_com_nurv_orvale_engine_renpy_NativeRenPy_input(JNIEnv *, jclass, jint type,
@@ -34,9 +43,11 @@ extern "C" JNIEXPORT void JNICALL Java_com_nurv_orvale_engine_renpy_NativeRenPy_
                                                                                       jint modifiers, jfloat x,
                                                                                       jfloat y, jlong timeMs) {
   const OVRenPyInputEventV1 event = makeInputEvent(type, index, code, modifiers, x, y, timeMs);
-  submitToEngine([event](const std::shared_ptr<Session> &engine) {
-    noteInputStatus(*engine, "send_input", engine->api->send_input(engine->runtime, &event));
-  });
+  submitToEngine(
+      [event](const std::shared_ptr<Session> &engine) {
+        noteInputStatus(*engine, "send_input", engine->api->send_input(engine->runtime, &event));
+      },
+      TaskLane::kInput);
 }
 
 extern "C" JNIEXPORT void JNICALL Java_com_nurv_orvale_engine_renpy_NativeRenPy_text(JNIEnv *env, jclass,
@@ -47,7 +58,7 @@ extern "C" JNIEXPORT void JNICALL Java_com_nurv_orvale_engine_renpy_NativeRenPy_
   submitToEngine([bytes = std::move(utf8)](const std::shared_ptr<Session> &engine) {
     noteInputStatus(*engine, "send_text",
                     engine->api->send_text(engine->runtime, bytes.data(), static_cast<uint32_t>(bytes.size())));
-  });
+  }, TaskLane::kInput);
 }
 
 extern "C" JNIEXPORT void JNICALL Java_com_nurv_orvale_engine_renpy_NativeRenPy_extended(JNIEnv *, jclass, jint type,
@@ -55,7 +66,5 @@ extern "C" JNIEXPORT void JNICALL Java_com_nurv_orvale_engine_renpy_NativeRenPy_
                                                                                          jlong timeMs, jfloat value,
                                                                                          jfloat x, jfloat y) {
   const OVRenPyExtendedInputEventV1 event = makeExtendedInputEvent(type, device, control, timeMs, value, x, y);
-  submitToEngine([event](const std::shared_ptr<Session> &engine) {
-    noteInputStatus(*engine, "send_extended_input", engine->api->send_extended_input(engine->runtime, &event));
-  });
+  submitExtendedInput(event);
 }

@@ -6,11 +6,16 @@
  *   thread registers, posts queue without waking, and single steps and drains do nothing.
  * - Any thread may post. Only the engine thread runs main-thread tasks, one at a time, in posting
  *   order; a task may post more, which run in a later drain or single step, never in the drain
- *   that is running. A drain inside a drain does nothing.
+ *   that is running. A drain inside a drain does nothing. The bridge's own posts also have an
+ *   ahead lane (a stop, run before the ordered tasks) and an input lane bounded in size
+ *   (main_thread_lanes.h); a post through this interface is always ordered and always queued.
+ * - Every post wakes the engine thread without calling into SDL or another media library
+ *   (engine_wake.h).
  * - Worker tasks run one at a time, in posting order, on one thread that starts with the first
  *   worker post and lives as long as the process.
- * - Nothing is ever dropped from either queue: tasks still queued when a session ends run later
- *   (the bridge's own engine tasks then find no runtime and do nothing).
+ * - Nothing queued is ever dropped from either queue: tasks still queued when a session ends run
+ *   later (the bridge's own engine tasks then find no runtime and do nothing). Only input past the
+ *   bound is refused, before it is queued.
  * - Failure to allocate a task, to start the worker or to read the clock aborts the process. */
 #ifndef OV_BRIDGE_ENGINE_QUEUES_H
 #define OV_BRIDGE_ENGINE_QUEUES_H

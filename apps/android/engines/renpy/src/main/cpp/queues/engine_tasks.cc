@@ -17,12 +17,14 @@ struct EngineTask {
 
 }  // namespace
 
-void submitToEngine(EngineWork work) {
+bool submitToEngine(EngineWork work, TaskLane lane) {
   std::shared_ptr<Session> session = currentSession();
-  if (session == nullptr || session->completed.load()) return;
+  if (session == nullptr || session->completed.load()) return false;
   auto *task = new (std::nothrow) EngineTask{std::move(session), std::move(work)};
   if (task == nullptr) std::abort();
-  ov_renpy_android_post_main_task(task, runPostedTask);
+  if (postMainTask(task, runPostedTask, lane)) return true;
+  delete task;
+  return false;
 }
 
 void runPostedTask(void *engineTask) {

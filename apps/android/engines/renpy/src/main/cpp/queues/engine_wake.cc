@@ -1,12 +1,11 @@
 #include "queues/engine_wake.h"
 
-#include <SDL.h>
-
 #include <atomic>
 #include <memory>
 #include <mutex>
 
 #include "queues/engine_queues.h"
+#include "queues/sdl2_wake.h"
 #include "session/session_slots.h"
 
 namespace ov_bridge {
@@ -14,8 +13,6 @@ namespace {
 
 // True from scheduling a pending call until it starts running; at most one is scheduled.
 std::atomic<bool> g_pendingCallScheduled{false};
-
-constexpr Uint32 kFirstUserEvent = 0x8000;
 
 void schedulePendingCall(const Session &session) {
   const std::shared_ptr<LoadedSubstrate> substrate = std::atomic_load(&session.substrate);
@@ -28,18 +25,14 @@ void schedulePendingCall(const Session &session) {
   }
 }
 
-int pushSdl2UserEvent() {
-  SDL_Event event;
-  SDL_zero(event);
-  event.type = kFirstUserEvent;
-  return SDL_PushEvent(&event);
-}
-
 }  // namespace
 
 int wakeEngineThread() {
   std::shared_ptr<Session> session = currentSession();
-  if (session == nullptr) return pushSdl2UserEvent();
+  if (session == nullptr) {
+    signalSdl2Wake();
+    return 0;
+  }
   schedulePendingCall(*session);
 
   const OVRenPySDL3HostOps *ops = session->sdl3HostOps.load();
@@ -58,7 +51,8 @@ int wakeEngineThread() {
       return 0;
     }
   }
-  return pushSdl2UserEvent();
+  signalSdl2Wake();
+  return 0;
 }
 
 int drainFromPendingCall(void *) {
@@ -66,5 +60,9 @@ int drainFromPendingCall(void *) {
   ov_renpy_android_drain_main_tasks();
   return 0;
 }
+
+void armEventLoopWake() { armSdl2Wake(); }
+
+bool sdl2WakePending() { return sdl2WakeSignalled(); }
 
 }  // namespace ov_bridge

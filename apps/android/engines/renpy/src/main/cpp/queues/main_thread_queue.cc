@@ -1,6 +1,8 @@
 #include <mutex>
 
 #include "queues/engine_queues.h"
+#include "queues/engine_wake.h"
+#include "queues/main_thread_lanes.h"
 #include "queues/main_thread_registry.h"
 #include "queues/task_fifo.h"
 
@@ -8,22 +10,63 @@ namespace ov_bridge {
 namespace {
 
 // Guarded by g_queueMutex; any thread pushes, only the engine thread pops. Never held while a
-// task or the wake runs, nor while another lock is taken.
+// task or the wake runs, nor while another lock is taken. The ahead lane is emptied before the
+// ordered lane gives up a task.
 std::mutex g_queueMutex;
-TaskFifo g_mainQueue;
+TaskFifo g_orderedLane;
+TaskFifo g_aheadLane;
 
 // Set on the engine thread while it drains, so that a drain reached from a task does nothing.
 thread_local bool t_draining = false;
 
-// The oldest node, if its sequence is at most last.
-TaskNode *popUpTo(uint64_t last) {
-  std::lock_guard<std::mutex> lock(g_queueMutex);
-  const TaskNode *head = g_mainQueue.head();
+// The newest sequence of each lane that a drain may take (everything by default).
+struct LaneTails {
+  uint64_t ahead = UINT64_MAX;
+  uint64_t ordered = UINT64_MAX;
+};
+
+TaskNode *popIfUpTo(TaskFifo &lane, uint64_t last) {
+  const TaskNode *head = lane.head();
   if (head == nullptr || head->sequence > last) return nullptr;
-  return g_mainQueue.pop();
+  return lane.pop();
+}
+
+// The oldest ahead task up to its tail, else the oldest ordered one up to its tail.
+TaskNode *popUpTo(const LaneTails &last) {
+  std::lock_guard<std::mutex> lock(g_queueMutex);
+  TaskNode *node = popIfUpTo(g_aheadLane, last.ahead);
+  return node != nullptr ? node : popIfUpTo(g_orderedLane, last.ordered);
+}
+
+int wakeAfterPost() {
+  // A null task still wakes: posting nothing is how a plain wake-up is asked for.
+  WakeFunction wake = registeredWake();
+  return wake != nullptr ? wake() : 0;
 }
 
 }  // namespace
+
+bool postMainTask(void *arg, void (*fn)(void *), TaskLane lane) {
+  bool queued = true;
+  if (fn != nullptr) {
+    std::lock_guard<std::mutex> lock(g_queueMutex);
+    if (lane == TaskLane::kAhead) {
+      g_aheadLane.push(arg, fn);
+    } else if (lane == TaskLane::kInput && g_orderedLane.size() >= kMainQueueInputBound) {
+      queued = false;
+    } else {
+      g_orderedLane.push(arg, fn);
+    }
+  }
+  wakeAfterPost();
+  return queued;
+}
+
+size_t queuedMainTasks() {
+  std::lock_guard<std::mutex> lock(g_queueMutex);
+  return g_orderedLane.size() + g_aheadLane.size();
+}
+
 }  // namespace ov_bridge
 
 using namespace ov_bridge;
@@ -31,16 +74,15 @@ using namespace ov_bridge;
 extern "C" int ov_renpy_android_post_main_task(void *arg, void (*fn)(void *)) {
   if (fn != nullptr) {
     std::lock_guard<std::mutex> lock(g_queueMutex);
-    g_mainQueue.push(arg, fn);
+    g_orderedLane.push(arg, fn);
   }
-  // A null task still wakes: posting nothing is how a plain wake-up is asked for.
-  WakeFunction wake = registeredWake();
-  return wake != nullptr ? wake() : 0;
+  return wakeAfterPost();
 }
 
 extern "C" int ov_renpy_android_run_one_main_task(void) {
   if (!ov_renpy_android_is_main_thread()) return 0;
-  TaskNode *node = popUpTo(UINT64_MAX);
+  armEventLoopWake();
+  TaskNode *node = popUpTo(LaneTails{});
   if (node == nullptr) return 0;
   runAndFree(node);
   return 1;
@@ -48,13 +90,15 @@ extern "C" int ov_renpy_android_run_one_main_task(void) {
 
 extern "C" void ov_renpy_android_drain_main_tasks(void) {
   if (!ov_renpy_android_is_main_thread() || t_draining) return;
-  uint64_t last = 0;
+  armEventLoopWake();
+  LaneTails last;
   {
     std::lock_guard<std::mutex> lock(g_queueMutex);
-    if (g_mainQueue.empty()) return;
-    last = g_mainQueue.tail()->sequence;
+    if (g_orderedLane.empty() && g_aheadLane.empty()) return;
+    last.ahead = g_aheadLane.empty() ? 0 : g_aheadLane.tail()->sequence;
+    last.ordered = g_orderedLane.empty() ? 0 : g_orderedLane.tail()->sequence;
   }
-  // Bounded by the tail seen now, so a task that posts more (or re-posts itself) cannot keep the
+  // Bounded by the tails seen now, so a task that posts more (or re-posts itself) cannot keep the
   // drain going. Bounded by sequence, not by node, because a task may single-step the queue.
   t_draining = true;
   while (TaskNode *node = popUpTo(last)) {

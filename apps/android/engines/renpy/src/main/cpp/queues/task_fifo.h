@@ -2,6 +2,7 @@
 #ifndef OV_BRIDGE_TASK_FIFO_H
 #define OV_BRIDGE_TASK_FIFO_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -27,6 +28,7 @@ class TaskFifo {
       head_ = node;
     }
     tail_ = node;
+    ++size_;
   }
 
   // The oldest node, unlinked; the caller frees it. Null when empty.
@@ -35,17 +37,20 @@ class TaskFifo {
     if (node == nullptr) return nullptr;
     head_ = node->next;
     if (head_ == nullptr) tail_ = nullptr;
+    --size_;
     return node;
   }
 
   const TaskNode *head() const { return head_; }
   const TaskNode *tail() const { return tail_; }
   bool empty() const { return head_ == nullptr; }
+  size_t size() const { return size_; }
 
  private:
   TaskNode *head_ = nullptr;
   TaskNode *tail_ = nullptr;
   uint64_t lastSequence_ = 0;
+  size_t size_ = 0;
 };
 
 // Frees the node, then runs its task: a task that posts or drains never sees its own node.

@@ -10,7 +10,7 @@ extern "C" {
 #endif
 
 typedef struct OVRenPySDL3HostOps {
-  void (*wake)(void); /* pushes an SDL user event to the engine's event loop */
+  void (*wake)(void); /* any thread: makes the engine's event wait return; never calls SDL (queues/engine_wake.h) */
   void (*reset_input)(void);
   void (*display_size)(int *width, int *height);
   const char *(*audio_driver_name)(void);

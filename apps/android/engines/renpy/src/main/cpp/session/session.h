@@ -100,6 +100,8 @@ struct Session {
 
   // Any thread.
   std::atomic<bool> exitRequested{false};
+  // Set while a stop task of NativeRenPy.stop is queued, so that repeated stops queue one.
+  std::atomic<bool> stopQueued{false};
   std::atomic<bool> started{false};
   std::atomic<bool> completed{false};
   std::atomic<bool> errorReported{false};

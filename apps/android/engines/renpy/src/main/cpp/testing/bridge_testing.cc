@@ -25,7 +25,13 @@ std::shared_ptr<Session> ov_renpy_bridge_testing_take_session() { return takeSes
 
 void ov_renpy_bridge_testing_finish_session(const std::shared_ptr<Session> &session) { finishSession(session); }
 
-void ov_renpy_bridge_testing_submit_to_engine(EngineWork work) { submitToEngine(std::move(work)); }
+bool ov_renpy_bridge_testing_submit_to_engine(EngineWork work, TaskLane lane) {
+  return submitToEngine(std::move(work), lane);
+}
+
+size_t ov_renpy_bridge_testing_queued_main_tasks() { return queuedMainTasks(); }
+
+bool ov_renpy_bridge_testing_sdl2_wake_pending() { return sdl2WakePending(); }
 
 extern "C" int ov_renpy_bridge_testing_wake_engine_thread(void) { return wakeEngineThread(); }
 

@@ -28,7 +28,11 @@ OV_BRIDGE_EXPORT std::shared_ptr<ov_bridge::Session> ov_renpy_bridge_testing_las
 OV_BRIDGE_EXPORT std::shared_ptr<ov_bridge::Session> ov_renpy_bridge_testing_take_session();
 OV_BRIDGE_EXPORT void ov_renpy_bridge_testing_finish_session(const std::shared_ptr<ov_bridge::Session> &session);
 
-OV_BRIDGE_EXPORT void ov_renpy_bridge_testing_submit_to_engine(ov_bridge::EngineWork work);
+OV_BRIDGE_EXPORT bool ov_renpy_bridge_testing_submit_to_engine(ov_bridge::EngineWork work,
+                                                               ov_bridge::TaskLane lane = ov_bridge::TaskLane::kOrdered);
+// Tasks queued for the engine thread, and whether an SDL 2 wake waits for the engine's next pump.
+OV_BRIDGE_EXPORT size_t ov_renpy_bridge_testing_queued_main_tasks();
+OV_BRIDGE_EXPORT bool ov_renpy_bridge_testing_sdl2_wake_pending();
 OV_BRIDGE_EXPORT void ov_renpy_bridge_testing_fill_host_bridge_table(OVRenPyAndroidHostBridgeV1 &table);
 
 #endif

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -240,36 +241,62 @@ namespace {
 class SdlThread {
  public:
   static SdlThread &instance() {
-    static SdlThread *thread = new SdlThread();  // never destroyed: the thread outlives main's end
-    return *thread;
+    std::lock_guard<std::mutex> lock(instanceMutex());
+    if (current() == nullptr) current() = new SdlThread();  // never destroyed: the thread may outlive main
+    return *current();
+  }
+
+  // The next run goes to a new thread, once this one has served what was posted to it and ended:
+  // the interpreter passes only from an owner thread that is gone.
+  static void replace() {
+    std::lock_guard<std::mutex> lock(instanceMutex());
+    if (current() == nullptr) return;
+    current()->post(std::nullopt);
+    current()->thread_.join();
+    current() = nullptr;
   }
 
   std::shared_future<int> run() {
     std::promise<int> request;
     std::shared_future<int> result = request.get_future().share();
-    std::lock_guard<std::mutex> lock(mutex_);
-    requests_.push_back(std::move(request));
-    posted_.notify_one();
+    post(std::move(request));
     return result;
   }
 
  private:
-  SdlThread() { std::thread([this] { serve(); }).detach(); }
+  SdlThread() : thread_([this] { serve(); }) {}
 
+  static std::mutex &instanceMutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
+  static SdlThread *&current() {
+    static SdlThread *thread = nullptr;
+    return thread;
+  }
+
+  void post(std::optional<std::promise<int>> request) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    requests_.push_back(std::move(request));
+    posted_.notify_one();
+  }
+
+  // Serves requests until an empty one; the thread then ends, as an activity's SDL thread does.
   void serve() {
     JNIEnv *env = ov::jvm::env();
     for (;;) {
-      std::promise<int> request;
+      std::optional<std::promise<int>> request;
       {
         std::unique_lock<std::mutex> lock(mutex_);
         posted_.wait(lock, [this] { return !requests_.empty(); });
         request = std::move(requests_.front());
         requests_.erase(requests_.begin());
       }
+      if (!request.has_value()) return;
       try {
-        request.set_value(runSdlMain(env));
+        request->set_value(runSdlMain(env));
       } catch (...) {
-        request.set_exception(std::current_exception());
+        request->set_exception(std::current_exception());
       }
     }
   }
@@ -289,10 +316,13 @@ class SdlThread {
 
   std::mutex mutex_;
   std::condition_variable posted_;
-  std::vector<std::promise<int>> requests_;  // mutex_
+  std::vector<std::optional<std::promise<int>>> requests_;  // mutex_; empty: end the thread
+  std::thread thread_;  // joined by replace, else never: it may outlive main
 };
 
 }  // namespace
+
+void moveToNewSdlThread() { SdlThread::replace(); }
 
 SdlMainThreadRun::SdlMainThreadRun() : result_((loadBridge(), SdlThread::instance().run())) {}
 

@@ -80,10 +80,14 @@ std::string ownSetId(const std::string &abi);
 // A copy of the stand-in engine under dir (another engine root with the same engine).
 std::string copyStandInEngine(const std::string &dir);
 
+// SDL's activity re-created in the same process: the next SDL_main runs on a new SDL thread, and
+// the current one ends once it has returned from what it was asked to run (the interpreter then
+// passes to the new thread).
+void moveToNewSdlThread();
+
 // SDL_main on the process's SDL thread, through the native half of SdlMainThread, the stand-in
 // activity; started by the constructor. The thread is made on first use and kept, as an activity
-// that keeps its SDL thread does: the interpreter belongs to the thread that ran the first
-// session, so every later session of the process must run on that same thread.
+// that keeps its SDL thread does, until moveToNewSdlThread.
 class SdlMainThreadRun {
  public:
   SdlMainThreadRun();

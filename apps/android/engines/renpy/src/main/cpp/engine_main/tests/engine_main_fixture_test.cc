@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <chrono>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "engine_main_support.h"
 #include "ov_platform/log_capture.h"
@@ -395,6 +397,27 @@ TEST_F(EngineMainOnFixture, SdlMainMayStartBeforePrepare) {
   auto session = prepare();
   EXPECT_EQ(run.join(), 0);
   EXPECT_TRUE(session->completed.load());
+}
+
+// The activity re-created while its old SDL thread still runs SDL_main: the second call leaves at
+// once and the first goes on with its Session as if nothing happened.
+TEST_F(EngineMainOnFixture, ASecondSdlMainWhileOneRunsReturnsAtOnceAndLeavesTheFirstAlone) {
+  SdlMainRun first;
+  for (int i = 0; i < 6000 && !logged(ANDROID_LOG_INFO, "SDL_main entered"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(logged(ANDROID_LOG_INFO, "SDL_main entered"));
+  EXPECT_EQ(runSdlMain(), 1);
+  EXPECT_TRUE(logged(ANDROID_LOG_ERROR, "SDL_main: another SDL_main is still running"));
+
+  auto session = prepare();
+  EXPECT_EQ(first.join(), 0);
+  EXPECT_TRUE(session->completed.load());
+  EXPECT_EQ(engineFixture().runner_calls, 1);
+  EXPECT_EQ(engineFixture().destroy_calls, 1);
+  EXPECT_EQ(ov_renpy_bridge_testing_last_session(), session);
+  ov_renpy_bridge_testing_set_waits(5.0, 0.2);
+  EXPECT_EQ(runSdlMain(), 2) << "once the first has returned, SDL_main runs again (and waits for a prepare)";
 }
 
 }  // namespace

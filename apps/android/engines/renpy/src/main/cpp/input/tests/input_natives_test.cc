@@ -190,6 +190,47 @@ TEST_F(InputNatives, StopMarksTheExitAndAsksTheRuntimeToStop) {
   EXPECT_EQ(calls[0].runtime, RecordingRuntime::handle());
 }
 
+// A stop queued behind a backlog of input runs first; repeated stops while it waits queue nothing.
+TEST_F(InputNatives, AStopRunsAheadOfQueuedInputAndRepeatedStopsQueueOne) {
+  ASSERT_NE(prepareWithRuntime(), nullptr);
+  natives::input(5, 0, 41, 0, 0.0f, 0.0f, 1);
+  natives::input(6, 0, 41, 0, 0.0f, 0.0f, 2);
+  natives::stop();
+  natives::stop();
+  runEngineTasks();
+  EXPECT_EQ(RecordingRuntime::names(), (std::vector<std::string>{"request_stop", "send_input", "send_input"}));
+  natives::stop();
+  runEngineTasks();
+  EXPECT_EQ(RecordingRuntime::calls("request_stop").size(), 2u) << "a stop after the last one ran is queued again";
+}
+
+// Attach and detach of one controller, repeated while they wait, reach the engine as the latest
+// one; a button between them keeps the order Java sent.
+TEST_F(InputNatives, RepeatedAttachAndDetachOfAControllerCoalesceUnlessOtherEventsOfItCameBetween) {
+  ASSERT_NE(prepareWithRuntime(), nullptr);
+  for (int i = 0; i < 50; ++i) {
+    natives::extended(OV_RENPY_EXT_CONTROLLER_ATTACH, 1, 0, i, 0.0f, 0.0f, 0.0f);
+    natives::extended(OV_RENPY_EXT_CONTROLLER_DETACH, 1, 0, i, 0.0f, 0.0f, 0.0f);
+    natives::extended(OV_RENPY_EXT_CONTROLLER_ATTACH, 2, 0, i, 0.0f, 0.0f, 0.0f);
+  }
+  natives::extended(OV_RENPY_EXT_CONTROLLER_BUTTON, 2, 3, 100, 1.0f, 0.0f, 0.0f);
+  natives::extended(OV_RENPY_EXT_CONTROLLER_DETACH, 2, 0, 101, 0.0f, 0.0f, 0.0f);
+  natives::extended(OV_RENPY_EXT_CONTROLLER_ATTACH, 2, 0, 102, 0.0f, 0.0f, 0.0f);
+  runEngineTasks();
+  std::vector<std::pair<uint32_t, int32_t>> sent;
+  for (const RuntimeCall &call : RecordingRuntime::calls("send_extended_input")) {
+    sent.emplace_back(call.extended.type, call.extended.device);
+  }
+  const std::vector<std::pair<uint32_t, int32_t>> expected = {
+      {OV_RENPY_EXT_CONTROLLER_DETACH, 1}, {OV_RENPY_EXT_CONTROLLER_ATTACH, 2},
+      {OV_RENPY_EXT_CONTROLLER_BUTTON, 2}, {OV_RENPY_EXT_CONTROLLER_ATTACH, 2}};
+  EXPECT_EQ(sent, expected);
+
+  natives::extended(OV_RENPY_EXT_CONTROLLER_DETACH, 1, 0, 200, 0.0f, 0.0f, 0.0f);
+  runEngineTasks();
+  EXPECT_EQ(RecordingRuntime::calls("send_extended_input").size(), 5u) << "once sent, the next one queues again";
+}
+
 // SDL_main then skips start; the queued stop finds no runtime and is used up.
 TEST_F(InputNatives, StopBeforeTheRuntimeOnlyMarksTheExit) {
   auto session = prepare();

@@ -106,3 +106,56 @@ TEST_F(EngineTaskTest, EngineTasksAndPlainTasksShareOneQueue) {
 }
 
 }  // namespace
+
+namespace {
+
+// Work that records its id.
+ov_bridge::EngineWork idWork(std::vector<int> &ran, int id) {
+  return [&ran, id](const std::shared_ptr<Session> &) { ran.push_back(id); };
+}
+
+TEST_F(EngineTaskTest, InputPastTheBoundIsRefusedWhileOrderedWorkStillQueues) {
+  auto session = bridge_test::prepareSession(dir_.path());
+  bridge_test::FakeRuntime::install(*session);
+  std::vector<int> ran;
+  for (size_t i = 0; i < ov_bridge::kMainQueueInputBound; ++i) {
+    ASSERT_TRUE(ov_renpy_bridge_testing_submit_to_engine(idWork(ran, 1), ov_bridge::TaskLane::kInput)) << i;
+  }
+  const int wakesAtBound = g_wakes.load();
+  EXPECT_FALSE(ov_renpy_bridge_testing_submit_to_engine(idWork(ran, 2), ov_bridge::TaskLane::kInput));
+  EXPECT_EQ(g_wakes.load(), wakesAtBound + 1) << "a refused post still wakes the engine";
+  EXPECT_TRUE(ov_renpy_bridge_testing_submit_to_engine(idWork(ran, 3), ov_bridge::TaskLane::kOrdered));
+  EXPECT_EQ(ov_renpy_bridge_testing_queued_main_tasks(), ov_bridge::kMainQueueInputBound + 1);
+
+  ov_renpy_android_drain_main_tasks();
+  ASSERT_EQ(ran.size(), ov_bridge::kMainQueueInputBound + 1);
+  EXPECT_EQ(ran.back(), 3);
+  EXPECT_TRUE(ov_renpy_bridge_testing_submit_to_engine(idWork(ran, 4), ov_bridge::TaskLane::kInput))
+      << "once drained, input queues again";
+}
+
+TEST_F(EngineTaskTest, AheadWorkRunsBeforeQueuedWorkAndADrainTakesOnlyWhatWasQueuedWhenItBegan) {
+  auto session = bridge_test::prepareSession(dir_.path());
+  bridge_test::FakeRuntime::install(*session);
+  std::vector<int> ran;
+  ov_renpy_bridge_testing_submit_to_engine(idWork(ran, 1), ov_bridge::TaskLane::kInput);
+  ov_renpy_bridge_testing_submit_to_engine(
+      [&ran](const std::shared_ptr<Session> &) {
+        ran.push_back(2);
+        // Posted while the drain runs: both wait for the next drain, the ahead one first.
+        ov_renpy_bridge_testing_submit_to_engine(idWork(ran, 5), ov_bridge::TaskLane::kOrdered);
+        ov_renpy_bridge_testing_submit_to_engine(idWork(ran, 6), ov_bridge::TaskLane::kAhead);
+      },
+      ov_bridge::TaskLane::kOrdered);
+  ov_renpy_bridge_testing_submit_to_engine(idWork(ran, 3), ov_bridge::TaskLane::kAhead);
+  ov_renpy_bridge_testing_submit_to_engine(idWork(ran, 4), ov_bridge::TaskLane::kAhead);
+
+  ov_renpy_android_drain_main_tasks();
+  EXPECT_EQ(ran, (std::vector<int>{3, 4, 1, 2}));
+  EXPECT_EQ(ov_renpy_android_run_one_main_task(), 1);
+  EXPECT_EQ(ran.back(), 6) << "a single step also takes ahead work first";
+  ov_renpy_android_drain_main_tasks();
+  EXPECT_EQ(ran.back(), 5);
+}
+
+}  // namespace

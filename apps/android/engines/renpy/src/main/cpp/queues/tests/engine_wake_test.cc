@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "queues/engine_queues.h"
@@ -20,15 +22,18 @@ using ov_bridge::Session;
 using queue_test::asArg;
 using queue_test::TaskRecorder;
 
-// The SDL 2 user events queued now, taken off the queue.
-std::vector<SDL_Event> takeUserEvents() {
-  std::vector<SDL_Event> events(16);
-  const int count = SDL_PeepEvents(events.data(), static_cast<int>(events.size()), SDL_GETEVENT, SDL_USEREVENT,
-                                   SDL_USEREVENT);
-  events.resize(count > 0 ? static_cast<size_t>(count) : 0);
+// The SDL 2 user events that one poll cycle of the engine (this) thread finds: the wake turns
+// into an event only when the engine thread pumps SDL, never on the posting thread.
+std::vector<SDL_Event> pollUserEvents() {
+  std::vector<SDL_Event> events;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    if (event.type >= SDL_USEREVENT) events.push_back(event);
+  }
   return events;
 }
 
+std::atomic<bool> g_waitReturned{false};
 std::atomic<int> g_sdl3Wakes{0};
 std::atomic<int> g_sdl1Wakes{0};
 void sdl3Wake() { ++g_sdl3Wakes; }
@@ -56,6 +61,8 @@ class EngineWakeTest : public ::testing::Test {
     ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
     bridge_test::loadBridge();
     ov_renpy_android_register_main_thread(ov_renpy_bridge_testing_wake_engine_thread);
+    ov_renpy_android_drain_main_tasks();  // as every drain does: registers the SDL 2 wake watch
+    pollUserEvents();
   }
   void TearDown() override { SDL_Quit(); }
 
@@ -71,15 +78,43 @@ class EngineWakeTest : public ::testing::Test {
   bridge_test::TempDir dir_;
 };
 
-TEST_F(EngineWakeTest, WithoutASessionAPostPushesOneBlankSdl2UserEvent) {
-  EXPECT_EQ(ov_renpy_android_post_main_task(nullptr, nullptr), 1) << "the post answers SDL_PushEvent's result";
-  const auto events = takeUserEvents();
+TEST_F(EngineWakeTest, WithoutASessionTheEngineThreadsNextPollFindsOneBlankSdl2UserEvent) {
+  std::thread([] { EXPECT_EQ(ov_renpy_android_post_main_task(nullptr, nullptr), 0); }).join();
+  std::thread([] { ov_renpy_android_post_main_task(nullptr, nullptr); }).join();
+  EXPECT_TRUE(ov_renpy_bridge_testing_sdl2_wake_pending()) << "nothing reached SDL on the posting threads";
+  const auto events = pollUserEvents();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].type, 0x8000u);
   EXPECT_EQ(events[0].user.windowID, 0u);
   EXPECT_EQ(events[0].user.code, 0);
   EXPECT_EQ(events[0].user.data1, nullptr);
   EXPECT_EQ(events[0].user.data2, nullptr);
+  EXPECT_TRUE(pollUserEvents().empty()) << "one wake event however many wakes came before it";
+}
+
+TEST_F(EngineWakeTest, AnEngineWaitingInSdlReturnsWithTheWakeOfAnotherThreadsPost) {
+  std::thread poster([] {
+    // Posts until the wait has returned: the first post may come before the wait begins.
+    while (ov_renpy_bridge_testing_queued_main_tasks() == 0 && !g_waitReturned.load()) {
+      ov_renpy_android_post_main_task(nullptr, nullptr);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  SDL_Event event;
+  const int got = SDL_WaitEventTimeout(&event, 60000);
+  g_waitReturned.store(true);
+  poster.join();
+  ASSERT_EQ(got, 1) << "the wait ran into its timeout";
+  EXPECT_EQ(event.type, 0x8000u);
+}
+
+TEST_F(EngineWakeTest, AWakeBeforeSdlStartsReachesTheEventLoopOnceItRuns) {
+  SDL_Quit();
+  ov_renpy_android_post_main_task(nullptr, nullptr);
+  ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0) << SDL_GetError();
+  EXPECT_TRUE(pollUserEvents().empty()) << "SDL dropped the watch with its event system";
+  ov_renpy_android_drain_main_tasks();
+  EXPECT_EQ(pollUserEvents().size(), 1u) << "the next drain registered it again";
 }
 
 struct EventLoopCase {
@@ -117,7 +152,7 @@ TEST_P(EventLoopWakeTest, WakesTheEventLoopOfTheMediaHostInUse) {
   ov_renpy_android_post_main_task(asArg(1), TaskRecorder::record);
   EXPECT_EQ(g_sdl3Wakes.load(), c.sdl3Wakes);
   EXPECT_EQ(g_sdl1Wakes.load(), c.sdl1Wakes);
-  EXPECT_EQ(takeUserEvents().size(), c.sdl2Events);
+  EXPECT_EQ(pollUserEvents().size(), c.sdl2Events);
 }
 
 INSTANTIATE_TEST_SUITE_P(EventLoop, EventLoopWakeTest, ::testing::ValuesIn(kEventLoopCases),
@@ -128,7 +163,7 @@ TEST_F(EngineWakeTest, OnePendingCallAtATimeAndTheEventLoopIsWokenToo) {
   ov_renpy_android_post_main_task(asArg(1), TaskRecorder::record);
   ov_renpy_android_post_main_task(asArg(2), TaskRecorder::record);
   ASSERT_EQ(pendingCalls().size(), 1u) << "a second wake before the call ran schedules nothing";
-  EXPECT_EQ(takeUserEvents().size(), 2u);
+  EXPECT_TRUE(ov_renpy_bridge_testing_sdl2_wake_pending()) << "the event loop is woken too";
 
   // The interpreter runs the pending call on the engine thread: it drains the queue.
   EXPECT_EQ(pendingCalls()[0](nullptr), 0);
@@ -162,8 +197,8 @@ TEST_F(EngineWakeTest, PendingCallReArmsEvenWhenItRunsOffTheEngineThread) {
 TEST_F(EngineWakeTest, SubstrateWithoutPendingCallsStillWakesTheEventLoop) {
   auto session = bridge_test::prepareSession(dir_.path());
   std::atomic_store(&session->substrate, std::make_shared<ov_bridge::LoadedSubstrate>());
-  EXPECT_EQ(ov_renpy_android_post_main_task(nullptr, nullptr), 1);
-  EXPECT_EQ(takeUserEvents().size(), 1u);
+  ov_renpy_android_post_main_task(nullptr, nullptr);
+  EXPECT_EQ(pollUserEvents().size(), 1u);
 }
 
 }  // namespace
