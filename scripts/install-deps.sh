@@ -12,6 +12,7 @@ packages=(
   xvfb xauth  # a real X display for the main job's windowed run (SDL's x11 driver)
   libfreetype-dev libharfbuzz-dev libfribidi-dev fonts-dejavu-core python3-fonttools
   dpkg-dev patch python3  # the SDL 1.2 core's Debian source package, fetched at configure time
+  libavformat-dev libavcodec-dev libswresample-dev libswscale-dev libavutil-dev  # the shared FFmpeg the media libraries forward to
   libegl-dev libgles-dev libegl-mesa0
   cython3
   ca-certificates

@@ -1,6 +1,8 @@
-# cmake -DNM=<nm> -DLIBRARY=<file> -DEXPECTED=<a;b;...> [-DALSO_ALLOWED=<regex>] -P check_exports.cmake
+# cmake -DNM=<nm> -DLIBRARY=<file> -DEXPECTED=<a;b;...> [-DALSO_ALLOWED=<regex>]
+#       [-DEXPECTED_FILE=<file> -DEXPECTED_FILE_SUFFIX=<text>] -P check_exports.cmake
 # Fails unless the library's defined dynamic symbols (as `nm -D --defined-only` names them, with
-# their versions) are exactly EXPECTED, apart from names matching ALSO_ALLOWED.
+# their versions) are exactly EXPECTED, apart from names matching ALSO_ALLOWED. EXPECTED_FILE adds
+# the first tab-separated field of each of its lines, followed by EXPECTED_FILE_SUFFIX.
 execute_process(COMMAND ${NM} -D --defined-only --format=posix ${LIBRARY}
                 OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -20,6 +22,13 @@ foreach(line IN LISTS lines)
 endforeach()
 list(SORT found)
 set(wanted ${EXPECTED})
+if(EXPECTED_FILE)
+  file(STRINGS ${EXPECTED_FILE} expected_lines)
+  foreach(line IN LISTS expected_lines)
+    string(REGEX REPLACE "\t.*" "" symbol "${line}")
+    list(APPEND wanted "${symbol}${EXPECTED_FILE_SUFFIX}")
+  endforeach()
+endif()
 list(SORT wanted)
 if(NOT found STREQUAL wanted)
   set(extra ${found})
