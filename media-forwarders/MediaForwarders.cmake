@@ -1,15 +1,17 @@
 # ov_add_media_library(<target> NODE <version node> [PREFIX <text>]
 #                      GROUPS <library> <names file | EXPORTS> [<library> <names file | EXPORTS> ...]
-#                      [SOURCES ...] [LINK ...])
+#                      [SOURCES ...] [LINK ...] [WHOLE_ARCHIVES ...] [EXPORT_PATTERNS ...])
 # A shared library whose exports are forwarding stubs, all under NODE: one stub a forwarded name,
 # named PREFIX + the name, jumping to that name in its group's library (a target or a file). A
 # group forwards the names of its list file, or with EXPORTS every function its library exports.
 # The group libraries are needed libraries of the result, so the loader maps them before the
 # resolver runs; the file binds its own references to its own definitions and everything at load.
+# WHOLE_ARCHIVES are static libraries carried whole, whose functions matching EXPORT_PATTERNS
+# (version-script globs) are exported under NODE too.
 set(OV_MEDIA_FORWARDERS_DIR ${CMAKE_CURRENT_LIST_DIR})
 
 function(ov_add_media_library target)
-  cmake_parse_arguments(M "" "NODE;PREFIX;OUTPUT_NAME" "GROUPS;SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(M "" "NODE;PREFIX;OUTPUT_NAME" "GROUPS;SOURCES;LINK;WHOLE_ARCHIVES;EXPORT_PATTERNS" ${ARGN})
   set(generated ${CMAKE_CURRENT_BINARY_DIR}/${target}_forwarders)
   file(MAKE_DIRECTORY ${generated})
   set(outputs ${generated}/forward_table.c ${generated}/forwarding_stubs.S ${generated}/exports.map
@@ -40,10 +42,12 @@ function(ov_add_media_library target)
     endif()
     math(EXPR index "${index} + 1")
   endwhile()
+  string(REPLACE ";" "," patterns "${M_EXPORT_PATTERNS}")
   add_custom_command(
     OUTPUT ${outputs}
     COMMAND ${CMAKE_COMMAND} -DOUT_DIR=${generated} -DNODE=${M_NODE} "-DPREFIX=${M_PREFIX}"
             -DNM=${CMAKE_NM} -DOBJDUMP=${CMAKE_OBJDUMP} -DGROUP_COUNT=${index} ${args}
+            "-DEXPORT_PATTERNS=${patterns}"
             -P ${OV_MEDIA_FORWARDERS_DIR}/generate_forwarders.cmake
     DEPENDS ${depends}
     COMMENT "Generating the forwarding stubs of ${target}"
@@ -55,9 +59,14 @@ function(ov_add_media_library target)
     ${generated}/forwarding_stubs.S
     ${M_SOURCES})
   target_include_directories(${target} PRIVATE ${OV_MEDIA_FORWARDERS_DIR})
+  # The archives come first, so that the libraries after them satisfy what they need.
+  if(M_WHOLE_ARCHIVES)
+    target_link_libraries(${target} PRIVATE -Wl,--whole-archive ${M_WHOLE_ARCHIVES} -Wl,--no-whole-archive)
+  endif()
   # Needed even though nothing in the file refers to them by name: the resolver finds them mapped.
   target_link_libraries(${target} PRIVATE ov_abi_headers -Wl,--no-as-needed ${needed} -Wl,--as-needed
                         ${M_LINK} ${CMAKE_DL_LIBS})
+
   if(NOT M_OUTPUT_NAME)
     set(M_OUTPUT_NAME ${target})
   endif()

@@ -1,6 +1,10 @@
 // Calls through the stubs arrive as the caller made them and return straight to it: the tests'
 // own probe functions for every kind of calling convention, then real FFmpeg, FriBidi and
 // libiconv calls through the media libraries, compared with the same calls made directly.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_mixer.h>
+#include <SDL_ttf.h>
 #include <dlfcn.h>
 #include <fribidi.h>
 #include <gtest/gtest.h>
@@ -233,6 +237,62 @@ const Forwarding kForwarding[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(MediaLibraries, TextForwarding, ::testing::ValuesIn(kForwarding),
+                         [](const auto &info) { return std::string(info.param.label); });
+
+}  // namespace
+
+namespace {
+
+// The SDL 2 media libraries carry SDL2_image, SDL2_ttf and SDL2_mixer themselves, under their
+// node: a PNG written and read back, a font measured, the mixer's decoders started.
+class Sdl2MediaLibrary : public ::testing::TestWithParam<Forwarding> {};
+
+TEST_P(Sdl2MediaLibrary, CarriesImageFontAndSoundFunctions) {
+  const Forwarding &f = GetParam();
+  void *media = OpenOrFail(f.file);
+  ASSERT_NE(media, nullptr);
+  ASSERT_EQ(SDL_Init(0), 0);
+
+  SDL_Surface *surface = SDL_CreateRGBSurfaceWithFormat(0, 3, 2, 32, SDL_PIXELFORMAT_RGBA32);
+  ASSERT_NE(surface, nullptr);
+  for (int i = 0; i < 6; ++i) static_cast<uint32_t *>(surface->pixels)[i] = 0xff000000u | (0x102030u * (i + 1));
+  std::vector<uint8_t> png(4096);
+  SDL_RWops *out = SDL_RWFromMem(png.data(), static_cast<int>(png.size()));
+  ASSERT_EQ(STUB(media, f.node, IMG_SavePNG_RW)(surface, out, 0), 0) << SDL_GetError();
+  png.resize(static_cast<size_t>(SDL_RWtell(out)));
+  SDL_RWclose(out);
+  ASSERT_GT(png.size(), 8u);
+  EXPECT_EQ(std::memcmp(png.data(), "\x89PNG", 4), 0);
+  SDL_Surface *loaded = STUB(media, f.node, IMG_Load_RW)(SDL_RWFromConstMem(png.data(), static_cast<int>(png.size())), 1);
+  ASSERT_NE(loaded, nullptr) << SDL_GetError();
+  SDL_Surface *rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+  ASSERT_NE(rgba, nullptr);
+  EXPECT_EQ(rgba->w, 3);
+  EXPECT_EQ(rgba->h, 2);
+  for (int y = 0; y < 2; ++y)
+    EXPECT_EQ(std::memcmp(static_cast<uint8_t *>(rgba->pixels) + y * rgba->pitch,
+                          static_cast<uint8_t *>(surface->pixels) + y * surface->pitch, 12), 0);
+  SDL_FreeSurface(rgba);
+  SDL_FreeSurface(loaded);
+  SDL_FreeSurface(surface);
+
+  ASSERT_EQ(STUB(media, f.node, TTF_Init)(), 0);
+  TTF_Font *font = STUB(media, f.node, TTF_OpenFont)(OV_TEST_FONT, 20);
+  ASSERT_NE(font, nullptr) << SDL_GetError();
+  int w = 0, h = 0;
+  EXPECT_EQ(STUB(media, f.node, TTF_SizeUTF8)(font, "Hello", &w, &h), 0);
+  EXPECT_GT(w, 20);
+  EXPECT_GT(h, 10);
+  STUB(media, f.node, TTF_CloseFont)(font);
+  STUB(media, f.node, TTF_Quit)();
+
+  EXPECT_EQ(STUB(media, f.node, Mix_Init)(MIX_INIT_OGG | MIX_INIT_FLAC | MIX_INIT_MP3),
+            MIX_INIT_OGG | MIX_INIT_FLAC | MIX_INIT_MP3);
+  STUB(media, f.node, Mix_Quit)();
+  SDL_Quit();
+}
+
+INSTANTIATE_TEST_SUITE_P(MediaLibraries, Sdl2MediaLibrary, ::testing::ValuesIn(kForwarding, kForwarding + 3),
                          [](const auto &info) { return std::string(info.param.label); });
 
 }  // namespace
