@@ -196,6 +196,8 @@ struct Forwarding {
   bool iconv;
 };
 
+void PrintTo(const Forwarding &f, std::ostream *os) { *os << f.label; }
+
 class TextForwarding : public ::testing::TestWithParam<Forwarding> {};
 
 TEST_P(TextForwarding, ReachesFribidiAndLibiconv) {

@@ -184,6 +184,8 @@ struct SideBySideCase {
   int flags;
 };
 
+void PrintTo(const SideBySideCase &c, std::ostream *os) { *os << c.label; }
+
 class SideBySide : public ::testing::TestWithParam<SideBySideCase> {};
 
 // Catalogs of every generation loaded into one process, first to last or last to first: each

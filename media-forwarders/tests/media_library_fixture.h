@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct MediaLibrary {
   const char *node;
   const char *names;  // forwarded_names.tsv of the library
 };
+
+inline void PrintTo(const MediaLibrary &library, std::ostream *os) { *os << library.label; }
 
 struct Forwarded {
   std::string stub;     // exported name
