@@ -23,6 +23,9 @@ OV_ASSERT_OFFSET(MediaForwardRecord, library, 8);
 
 typedef void (*MediaForwardSlot)(void);
 
+/* Target libraries one media library may forward to; the generator refuses more. */
+#define OV_MEDIA_FORWARD_MAX_LIBRARIES 8
+
 /* File names of the target libraries, in list order (the names the dynamic loader maps them by). */
 extern const char *const media_forward_libraries[] OV_MEDIA_HIDDEN;
 extern const uint32_t media_forward_library_count OV_MEDIA_HIDDEN;

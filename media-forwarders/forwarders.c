@@ -10,9 +10,9 @@
  * mapped the needed target libraries, before any library importing from this one initialises.
  * Handles are neither kept nor closed: the targets stay loaded for the life of the process. */
 __attribute__((constructor(101))) OV_MEDIA_HIDDEN void media_forwarders_resolve(void) {
-  void *handles[8] = {0};
+  void *handles[OV_MEDIA_FORWARD_MAX_LIBRARIES] = {0};
   uint32_t count = media_forward_library_count;
-  if (count > sizeof handles / sizeof handles[0]) count = sizeof handles / sizeof handles[0];
+  if (count > OV_MEDIA_FORWARD_MAX_LIBRARIES) count = OV_MEDIA_FORWARD_MAX_LIBRARIES;
   for (uint32_t i = 0; i < count; ++i) {
     /* The copy the loader mapped as a needed library; only a missing one is opened anew. */
     handles[i] = dlopen(media_forward_libraries[i], RTLD_NOW | RTLD_NOLOAD);
