@@ -298,3 +298,71 @@ INSTANTIATE_TEST_SUITE_P(MediaLibraries, Sdl2MediaLibrary, ::testing::ValuesIn(k
                          [](const auto &info) { return std::string(info.param.label); });
 
 }  // namespace
+
+namespace {
+
+// The SDL 1.2 media library's SDL_image 1.2 and SDL_ttf 2.0 run on the SDL 1.2 layer's renamed
+// core. Declared here as the SDL 1.2 generation's catalog sees them, under the file's prefix.
+struct Sdl1Version {
+  uint8_t major, minor, patch;
+};
+struct Sdl1Surface {  // the leading fields of SDL 1.2's SDL_Surface
+  uint32_t flags;
+  void *format;
+  int w, h;
+  uint16_t pitch;
+  void *pixels;
+};
+extern "C" void *OVRenPySDL1_SDL_RWFromConstMem(const void *mem, int size);
+extern "C" void OVRenPySDL1_SDL_FreeSurface(Sdl1Surface *surface);
+
+// A 2x1 RGBA PNG: (16, 32, 48, 255) and (64, 80, 96, 128).
+const uint8_t kTinyPng[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+    0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0xf4, 0x22, 0x7f, 0x8a, 0x00, 0x00, 0x00,
+    0x11, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x10, 0x50, 0x30, 0xf8, 0xef, 0x10, 0x90, 0xd0, 0x00, 0x00,
+    0x0a, 0xb4, 0x02, 0xd0, 0x02, 0xdf, 0x6e, 0xf1, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42,
+    0x60, 0x82};
+
+TEST(Sdl1MediaLibrary, CarriesImageAndFontFunctionsOnTheSdl1Layer) {
+  const char *node = "OVRENPY_MEDIA_AV53_SDL1_V1";
+  void *media = OpenOrFail(OV_MEDIA_AV53_SDL1_FILE);
+  ASSERT_NE(media, nullptr);
+  auto image_version = Stub<const Sdl1Version *(*)()>(media, "OVAndroidSDL1Media_IMG_Linked_Version", node);
+  auto font_version = Stub<const Sdl1Version *(*)()>(media, "OVAndroidSDL1Media_TTF_Linked_Version", node);
+  EXPECT_EQ(image_version()->major, 1);
+  EXPECT_EQ(image_version()->minor, 2);
+  EXPECT_EQ(font_version()->major, 2);
+  EXPECT_EQ(font_version()->minor, 0);
+  EXPECT_EQ(dlsym(media, "IMG_Load_RW"), nullptr) << "every export carries the prefix";
+
+  // The layer's own SDL_RWops reach SDL_image's PNG loader, and a surface of the layer comes back.
+  void *layer = dlopen("libov_vn_sdl1.so", RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(layer, nullptr) << "the layer is a needed library";
+  auto from_mem = reinterpret_cast<decltype(&OVRenPySDL1_SDL_RWFromConstMem)>(dlsym(layer, "OVRenPySDL1_SDL_RWFromConstMem"));
+  auto free_surface = reinterpret_cast<decltype(&OVRenPySDL1_SDL_FreeSurface)>(dlsym(layer, "OVRenPySDL1_SDL_FreeSurface"));
+  ASSERT_TRUE(from_mem && free_surface);
+  auto load = Stub<Sdl1Surface *(*)(void *, int)>(media, "OVAndroidSDL1Media_IMG_Load_RW", node);
+  Sdl1Surface *surface = load(from_mem(kTinyPng, sizeof kTinyPng), 1);
+  ASSERT_NE(surface, nullptr);
+  EXPECT_EQ(surface->w, 2);
+  EXPECT_EQ(surface->h, 1);
+  const uint8_t expected[8] = {0x10, 0x20, 0x30, 0xff, 0x40, 0x50, 0x60, 0x80};
+  EXPECT_EQ(std::memcmp(surface->pixels, expected, 8), 0);
+  free_surface(surface);
+
+  auto init = Stub<int (*)()>(media, "OVAndroidSDL1Media_TTF_Init", node);
+  auto open = Stub<void *(*)(const char *, int)>(media, "OVAndroidSDL1Media_TTF_OpenFont", node);
+  auto size = Stub<int (*)(void *, const char *, int *, int *)>(media, "OVAndroidSDL1Media_TTF_SizeUTF8", node);
+  auto close = Stub<void (*)(void *)>(media, "OVAndroidSDL1Media_TTF_CloseFont", node);
+  ASSERT_EQ(init(), 0);
+  void *font = open(OV_TEST_FONT, 20);
+  ASSERT_NE(font, nullptr);
+  int w = 0, h = 0;
+  EXPECT_EQ(size(font, "Hello", &w, &h), 0);
+  EXPECT_GT(w, 20);
+  EXPECT_GT(h, 10);
+  close(font);
+}
+
+}  // namespace
