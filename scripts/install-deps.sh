@@ -8,11 +8,10 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless
   libsdl2-dev
-  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev  # the movie decoder
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev  # the movie decoder; the media libraries forward to it
   xvfb xauth  # a real X display for the main job's windowed run (SDL's x11 driver)
   libfreetype-dev libharfbuzz-dev libfribidi-dev fonts-dejavu-core python3-fonttools
   dpkg-dev patch python3  # the SDL 1.2 core's Debian source package, fetched at configure time
-  libavformat-dev libavcodec-dev libswresample-dev libswscale-dev libavutil-dev  # the shared FFmpeg the media libraries forward to
   libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev  # carried whole by the SDL 2 media libraries
   libsdl-image1.2-dev libsdl-ttf2.0-dev  # carried by the SDL 1.2 media library, on the SDL 1.2 layer
   libegl-dev libgles-dev libegl-mesa0
