@@ -12,6 +12,7 @@
 # interface), else every function the library exports, in its export table's order, so the table
 # follows the build that is found and cannot drift from it.
 cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/OvReadSymbols.cmake)
 
 function(read_soname library out)
   execute_process(COMMAND ${OBJDUMP} -p ${library} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
@@ -22,12 +23,7 @@ function(read_soname library out)
 endfunction()
 
 function(read_exported_functions library out)
-  execute_process(COMMAND ${NM} -D --defined-only --no-sort --format=posix ${library}
-                  OUTPUT_VARIABLE listing RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "nm failed on ${library}")
-  endif()
-  string(REPLACE "\n" ";" lines "${listing}")
+  ov_read_symbols(${NM} ${library} lines -D --defined-only --no-sort)
   set(names "")
   foreach(line IN LISTS lines)
     # "name[@[@]version] type value size": functions are T, W (weak) and i (indirect).

@@ -7,11 +7,8 @@
 # layer's renamed core), and every global definition gets EXPORT_PREFIX in front. DROP_MEMBERS
 # leaves members out of the copy.
 cmake_minimum_required(VERSION 3.25)
-execute_process(COMMAND ${NM} --format=posix ${INPUT} OUTPUT_VARIABLE listing RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "nm failed on ${INPUT}")
-endif()
-string(REPLACE "\n" ";" lines "${listing}")
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/OvReadSymbols.cmake)
+ov_read_symbols(${NM} ${INPUT} lines)
 set(renames "")
 foreach(line IN LISTS lines)
   if(NOT line MATCHES "^([A-Za-z_][A-Za-z0-9_]*) ([A-Za-z]) ")

@@ -3,12 +3,8 @@
 # Fails unless the library's defined dynamic symbols (as `nm -D --defined-only` names them, with
 # their versions) are exactly EXPECTED, apart from names matching ALSO_ALLOWED. EXPECTED_FILE adds
 # the first tab-separated field of each of its lines, followed by EXPECTED_FILE_SUFFIX.
-execute_process(COMMAND ${NM} -D --defined-only --format=posix ${LIBRARY}
-                OUTPUT_VARIABLE listing RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "nm failed on ${LIBRARY}")
-endif()
-string(REPLACE "\n" ";" lines "${listing}")
+include(${CMAKE_CURRENT_LIST_DIR}/../../../cmake/OvReadSymbols.cmake)
+ov_read_symbols(${NM} ${LIBRARY} lines -D --defined-only)
 set(found "")
 foreach(line IN LISTS lines)
   if(line STREQUAL "")
