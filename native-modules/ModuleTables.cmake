@@ -92,7 +92,11 @@ function(ov_generate_module_tables out_dir)
         "static struct PyModuleDef def_${index} = {PyModuleDef_HEAD_INIT, \"${name}\", \"${doc}\", -1, NULL, NULL, NULL, NULL, NULL};\n"
         "PyMODINIT_FUNC ${symbol}(void) { return PyModule_Create(&def_${index}); }\n")
     else()
-      string(APPEND inits "PyMODINIT_FUNC ${symbol}(void) { Py_InitModule3(\"${name}\", NULL, \"${doc}\"); }\n")
+      # As a compiled Python 2 module does: it registers itself under its short name.
+      string(REGEX REPLACE "^.*\\." "" short_name "${name}")
+      string(APPEND inits
+        "static PyMethodDef methods_${index}[] = {{NULL, NULL, 0, NULL}};\n"
+        "PyMODINIT_FUNC ${symbol}(void) { Py_InitModule3(\"${short_name}\", methods_${index}, \"${doc}\"); }\n")
     endif()
     string(APPEND modules "  {32, ${index}, \"${name}\", \"${symbol}\", (void (*)(void))${symbol}},\n")
     string(APPEND keyed

@@ -22,7 +22,7 @@ int register_control_module(void) {
   if (!registration_decided) {
     registration_decided = true;
     registration_result = -1;
-    if (!Py_IsInitialized() && PyImport_AppendInittab("_ov_renpy_native_control", PyInit__ov_renpy_native_control) == 0)
+    if (!Py_IsInitialized() && PyImport_AppendInittab("_ov_renpy_native_control", OV_CONTROL_MODULE_INIT) == 0)
       registration_result = 0;
   }
   return registration_result;
@@ -110,12 +110,20 @@ static PyMethodDef control_methods[] = {
      "Publishes a trusted Ren'Py runtime exception to the native host."},
     {NULL, NULL, 0, NULL}};
 
+static const char control_doc[] = "Restricted native control channel owned by Orvale.";
+
+#if PY_MAJOR_VERSION >= 3
 static struct PyModuleDef control_module = {
     PyModuleDef_HEAD_INIT,
     .m_name = "_ov_renpy_native_control",
-    .m_doc = "Restricted native control channel owned by Orvale.",
+    .m_doc = control_doc,
     .m_size = -1,
     .m_methods = control_methods,
 };
 
 OV_EXPORT PyMODINIT_FUNC PyInit__ov_renpy_native_control(void) { return PyModule_Create(&control_module); }
+#else
+OV_EXPORT PyMODINIT_FUNC init_ov_renpy_native_control(void) {
+  ov_python2_module_create("_ov_renpy_native_control", control_doc, control_methods);
+}
+#endif

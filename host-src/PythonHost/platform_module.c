@@ -18,7 +18,7 @@ int register_platform_module(void) {
   if (!registration_decided) {
     registration_decided = true;
     registration_result = -1;
-    if (!Py_IsInitialized() && PyImport_AppendInittab("_ov_renpy_platform", PyInit__ov_renpy_platform) == 0)
+    if (!Py_IsInitialized() && PyImport_AppendInittab("_ov_renpy_platform", OV_PLATFORM_MODULE_INIT) == 0)
       registration_result = 0;
   }
   return registration_result;
@@ -30,6 +30,10 @@ OVRenPyPlatformChannel *platform_gate(void) {
 }
 
 const char *platform_utf8(PyObject *text, Py_ssize_t *length) {
+#if PY_MAJOR_VERSION < 3
+  /* A str is taken as its bytes, a unicode object through the default encoding. */
+  return ov_python2_text_bytes(text, length, "Platform service requires a string");
+#endif
   if (!PyUnicode_Check(text)) {
     PyErr_SetString(PyExc_TypeError, "Platform service requires a string");
     return NULL;
@@ -126,30 +130,53 @@ static PyMethodDef platform_methods[] = {
     {"video_stop", platform_video_stop, METH_O, NULL},
     {NULL, NULL, 0, NULL}};
 
+static const char platform_doc[] = "Trusted Android platform services.";
+
+#if PY_MAJOR_VERSION >= 3
 static struct PyModuleDef platform_module = {
     PyModuleDef_HEAD_INIT,
     .m_name = "_ov_renpy_platform",
-    .m_doc = "Trusted Android platform services.",
+    .m_doc = platform_doc,
     .m_size = -1,
     .m_methods = platform_methods,
 };
 
+#endif
+
 static int add_type(PyObject *module, const char *name, PyObject *type) {
+#if PY_MAJOR_VERSION < 3
+  return ov_python2_module_add(module, name, type);
+#endif
   Py_INCREF(type);
   if (PyModule_AddObject(module, name, type) == 0) return 0;
   Py_DECREF(type);
   return -1;
 }
 
+#if PY_MAJOR_VERSION >= 3
+#define return_module(m) return (m)
 OV_EXPORT PyMODINIT_FUNC PyInit__ov_renpy_platform(void) {
   PyObject *module = PyModule_Create(&platform_module);
-  if (module == NULL) return NULL;
+#else
+/* CPython 2 owns the module through sys.modules; a failure leaves the import's error pending. */
+#define return_module(m) return
+OV_EXPORT PyMODINIT_FUNC init_ov_renpy_platform(void) {
+  PyObject *module = ov_python2_module_create("_ov_renpy_platform", platform_doc, platform_methods);
+  Py_XINCREF(module);
+#endif
+  if (module == NULL) return_module(NULL);
   PyObject *type = platform_speech_type_create();
   if (type == NULL || add_type(module, "SystemTTS", type) != 0 || add_type(module, "AppleTTS", type) != 0) {
     Py_XDECREF(type);
     Py_DECREF(module);
-    return NULL;
+#if PY_MAJOR_VERSION < 3
+    PyObject *type_, *value, *traceback;
+    PyErr_Fetch(&type_, &value, &traceback);
+    if (PyDict_DelItemString(PyImport_GetModuleDict(), "_ov_renpy_platform") != 0) PyErr_Clear();
+    PyErr_Restore(type_, value, traceback);
+#endif
+    return_module(NULL);
   }
   Py_DECREF(type);
-  return module;
+  return_module(module);
 }

@@ -15,7 +15,13 @@ extern "C" {
  * already runs or the table refused) is kept and given again. */
 int register_platform_module(void);
 
+#if PY_MAJOR_VERSION >= 3
 PyMODINIT_FUNC PyInit__ov_renpy_platform(void);
+#define OV_PLATFORM_MODULE_INIT PyInit__ov_renpy_platform
+#else
+PyMODINIT_FUNC init_ov_renpy_platform(void);
+#define OV_PLATFORM_MODULE_INIT init_ov_renpy_platform
+#endif
 
 #ifdef __cplusplus
 }

@@ -66,7 +66,13 @@ PyObject *platform_preferred_locale(PyObject *self, PyObject *unused) {
   (void)self;
   (void)unused;
   const char *locale = host_bridge_preferred_locale();
-  return PyUnicode_FromString(locale != NULL ? locale : "en");
+  if (locale == NULL) locale = "en";
+#if PY_MAJOR_VERSION < 3
+  /* Malformed host bytes come back as U+FFFD instead of failing the engine's locale probe. */
+  return PyUnicode_DecodeUTF8(locale, (Py_ssize_t)strlen(locale), "replace");
+#else
+  return PyUnicode_FromString(locale);
+#endif
 }
 
 PyObject *platform_is_speaking(PyObject *self, PyObject *unused) {

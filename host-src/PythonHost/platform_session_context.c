@@ -52,7 +52,11 @@ static bool find_common(char out[context_path_max], const char *game) {
 }
 
 static int set_text(PyObject *dict, const char *key, const char *text) {
+#if PY_MAJOR_VERSION < 3
+  PyObject *value = PyUnicode_DecodeUTF8(text, (Py_ssize_t)strlen(text), "replace");
+#else
   PyObject *value = PyUnicode_FromString(text);
+#endif
   if (value == NULL) return -1;
   int status = PyDict_SetItemString(dict, key, value);
   Py_DECREF(value);

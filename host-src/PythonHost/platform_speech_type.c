@@ -38,6 +38,7 @@ static PyMethodDef speech_methods[] = {
     {"stop", speech_stop, METH_NOARGS, NULL},
     {NULL, NULL, 0, NULL}};
 
+#if PY_MAJOR_VERSION >= 3
 static PyType_Slot speech_slots[] = {
     {Py_tp_new, speech_new},
     {Py_tp_methods, speech_methods},
@@ -59,3 +60,19 @@ static PyType_Spec speech_spec = {
 };
 
 PyObject *platform_speech_type_create(void) { return PyType_FromSpec(&speech_spec); }
+#else
+static OvPython2TypeSlot speech_slots[] = {
+    {OV_PYTHON2_SLOT_METHODS, speech_methods},
+    {OV_PYTHON2_SLOT_NEW, (void *)speech_new},
+    {OV_PYTHON2_SLOT_END, NULL}};
+
+static const OvPython2TypeSpec speech_spec = {
+    .name = "_ov_renpy_platform.SystemTTS",
+    .basicsize = sizeof(SpeechObject),
+    .itemsize = 0,
+    .flags = Py_TPFLAGS_DEFAULT,
+    .slots = speech_slots,
+};
+
+PyObject *platform_speech_type_create(void) { return ov_python2_type_create(&speech_spec); }
+#endif

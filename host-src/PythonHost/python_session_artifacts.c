@@ -6,7 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "python_session_internal.h"
+#include "python_session_artifacts.h"
+#include "python_session.h"
 
 #define TRACEBACK_NAME "traceback.txt"
 #define LOG_NAME "log.txt"
@@ -118,7 +119,7 @@ typedef struct Artifact {
 } Artifact;
 
 static uint32_t refuse(char *text, const char *name, const char *status, uint32_t flag) {
-  bool cut = session_text_append(text, PYTHON_HOST_ERROR_CAPACITY, "\nartifact.%s.status=%s", name, status);
+  bool cut = session_text_append(text, PYTHON_SESSION_DIAGNOSTIC_CAPACITY, "\nartifact.%s.status=%s", name, status);
   return flag | (cut ? PYTHON_SESSION_ARTIFACT_TRUNCATED : 0u);
 }
 
@@ -131,11 +132,11 @@ static uint32_t quote(int file, const struct stat *info, const Artifact *artifac
   if (!read_tail(file, offset, bytes, want, &got))
     return refuse(text, artifact->name, "read_error", PYTHON_SESSION_ARTIFACT_UNAVAILABLE);
   const char *name = artifact->name;
-  bool cut = session_text_append(text, PYTHON_HOST_ERROR_CAPACITY,
+  bool cut = session_text_append(text, PYTHON_SESSION_DIAGNOSTIC_CAPACITY,
                                  "\nartifact.%s.status=captured\nartifact.%s.bytes=%lld\nartifact.%s.excerpt=%s\n---\n",
                                  name, name, (long long)info->st_size, name, tail ? "tail" : "complete");
-  cut = append_escaped_excerpt(text, PYTHON_HOST_ERROR_CAPACITY, bytes, got) || cut;
-  cut = session_text_append(text, PYTHON_HOST_ERROR_CAPACITY, "\n---") || cut;
+  cut = append_escaped_excerpt(text, PYTHON_SESSION_DIAGNOSTIC_CAPACITY, bytes, got) || cut;
+  cut = session_text_append(text, PYTHON_SESSION_DIAGNOSTIC_CAPACITY, "\n---") || cut;
   return artifact->flag | (tail || cut ? PYTHON_SESSION_ARTIFACT_TRUNCATED : 0u);
 }
 
@@ -166,7 +167,7 @@ static uint32_t capture_one(int directory, const Artifact *artifact, char *text)
 
 uint32_t capture_artifacts(const ArtifactBaseline *baseline, char *text) {
   if (baseline->directory < 0) {
-    bool cut = session_text_append(text, PYTHON_HOST_ERROR_CAPACITY,
+    bool cut = session_text_append(text, PYTHON_SESSION_DIAGNOSTIC_CAPACITY,
                                    "\nartifact.root.status=unavailable\nartifact.root.error=%d", baseline->error_number);
     return PYTHON_SESSION_ARTIFACT_UNAVAILABLE | (cut ? PYTHON_SESSION_ARTIFACT_TRUNCATED : 0u);
   }

@@ -8,11 +8,10 @@
 #include <stdbool.h>
 #include <stddef.h>
 #include <stdint.h>
-#include <sys/types.h>
-#include <time.h>
 
 #include "python_host_state.h"
 #include "python_session.h"
+#include "python_session_artifacts.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -21,34 +20,8 @@ extern "C" {
 /* Each part of cleanup and the restoration texts have room for this much. */
 #define PYTHON_SESSION_PART_TEXT_CAPACITY 1024u
 
-/* Appends to a NUL-terminated text of capacity bytes; true when the addition was cut. */
-bool session_text_append(char *text, size_t capacity, const char *format, ...) __attribute__((format(printf, 3, 4)));
-
-/* Artifacts (python_session_artifacts.c): what traceback.txt and log.txt looked like when the run
- * began, so that only what the run wrote is quoted. */
-typedef struct ArtifactState {
-  bool existed;
-  bool regular;
-  dev_t device;
-  ino_t inode;
-  off_t size;
-  struct timespec modified;
-  struct timespec changed;
-} ArtifactState;
-
-typedef struct ArtifactBaseline {
-  int directory;    /* the log root, or -1 */
-  int error_number; /* why directory is -1 */
-  ArtifactState traceback;
-  ArtifactState log;
-} ArtifactBaseline;
-
-void take_artifact_baseline(const char *log_root, ArtifactBaseline *baseline);
-/* Appends the excerpts to text (PYTHON_HOST_ERROR_CAPACITY bytes); the artifact flags. */
-uint32_t capture_artifacts(const ArtifactBaseline *baseline, char *text);
-void close_artifact_baseline(ArtifactBaseline *baseline);
-/* Escapes bytes onto the end of text; true when cut. */
-bool append_escaped_excerpt(char *text, size_t capacity, const unsigned char *bytes, size_t count);
+OV_STATIC_ASSERT(PYTHON_HOST_ERROR_CAPACITY == PYTHON_SESSION_DIAGNOSTIC_CAPACITY,
+                 "the artifact excerpts fill the host's diagnostic");
 
 /* Process environment (python_session_environment.c). The snapshot lives in the process state. */
 bool take_environment_snapshot(char *text, size_t size);

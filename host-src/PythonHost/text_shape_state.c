@@ -34,6 +34,27 @@ void ovt_shape_state_clear(OVTShapeState *state) {
 
 static int scalar_valid(Py_UCS4 c) { return c != 0 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
 
+#if PY_MAJOR_VERSION < 3
+
+/* CPython 2 has no UCS4 copy: the text goes through its UTF-32 codec, whose output starts with
+ * the byte-order mark in native order. */
+static int load_utf32(PyObject *text, uint32_t *scalars, uint32_t count) {
+  PyObject *encoded = PyUnicode_AsUTF32String(text);
+  if (encoded == NULL) return -1;
+  const char *bytes = PyString_AS_STRING(encoded);
+  uint32_t mark;
+  int status = 0;
+  if ((size_t)PyString_GET_SIZE(encoded) != ((size_t)count + 1u) * 4u ||
+      (memcpy(&mark, bytes, 4), mark != 0xFEFFu)) {
+    status = ovt_value_error("Text contains an invalid Unicode scalar.");
+  } else {
+    memcpy(scalars, bytes + 4, (size_t)count * 4u);
+  }
+  Py_DECREF(encoded);
+  return status;
+}
+#endif
+
 int ovt_load_text(OVTShapeState *state, PyObject *text) {
   if (!PyUnicode_Check(text)) return ovt_value_error("Text shaping requires Unicode text.");
   /* The length is checked before anything is copied, so an oversized text costs nothing. The
@@ -48,7 +69,11 @@ int ovt_load_text(OVTShapeState *state, PyObject *text) {
     PyErr_NoMemory();
     return -1;
   }
+#if PY_MAJOR_VERSION < 3
+  if (count > 0 && load_utf32(text, state->scalars, count) != 0) return -1;
+#else
   if (count > 0 && PyUnicode_AsUCS4(text, (Py_UCS4 *)state->scalars, count + 1u, 0) == NULL) return -1;
+#endif
   for (uint32_t i = 0; i < count; ++i)
     if (!scalar_valid(state->scalars[i])) return ovt_value_error("Text contains an invalid Unicode scalar.");
   state->count = count;

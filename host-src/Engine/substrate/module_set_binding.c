@@ -224,7 +224,11 @@ int find_selected_native_module(const char *name, uint32_t *initializer_abi, voi
   return status;
 }
 
+#if PY_MAJOR_VERSION >= 3
 typedef PyObject *(*ModuleInitFn)(void);
+#else
+typedef void (*ModuleInitFn)(void);
+#endif
 
 static int register_locked(void) {
   if (binding.table_state != TABLE_UNREGISTERED) return binding.table_state == TABLE_REGISTERED ? 0 : -1;
