@@ -1,4 +1,4 @@
-# Staged Python homes in the build tree, one per Python 3 substrate: a copy of the interpreter's
+# Staged Python homes in the build tree, one per substrate: a copy of the interpreter's
 # standard library (hard links where the file system allows) under <home>/lib/pythonX.Y, with the
 # certificate store the host expects at certifi/cacert.pem inside it, compiled to bytecode by the
 # same interpreter so that a first session imports instead of compiling the standard library. A
@@ -27,3 +27,4 @@ endfunction()
 
 ov_stage_python_home(cp312 3.12)
 ov_stage_python_home(cp39 3.9)
+ov_stage_python_home(cp27 2.7)

@@ -1,3 +1,6 @@
+/* CPython 2 wants its header before the system ones. */
+#include <Python.h>
+
 #include <stdlib.h>
 #include <string.h>
 

@@ -1,3 +1,6 @@
+/* CPython 2 wants its header before the system ones. */
+#include <Python.h>
+
 #include <limits.h>
 #include <stdarg.h>
 #include <stdio.h>

@@ -1,3 +1,6 @@
+/* CPython 2 wants its header before the system ones. */
+#include <Python.h>
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -75,7 +78,7 @@ PyObject *py27_prepare_arguments(const OVRenPyPythonHost *host) {
     Py_XDECREF(readable_list);
     return NULL;
   }
-  return Py_BuildValue("(NNssssssslsssNNN)", path, argv, host->game_root, layout[PY27_LAYOUT_STDLIB_DIR],
+  return Py_BuildValue("(NNssssssslssNNN)", path, argv, host->game_root, layout[PY27_LAYOUT_STDLIB_DIR],
                        host->cache_root, host->log_root, host->temporary_root, host->writable_container_root,
                        host->save_root, (long)process->device_idiom, process->preferred_locale, host->variant,
                        readable_list, writable_list, PyBool_FromLong((host->permission_bits & 1u) != 0));

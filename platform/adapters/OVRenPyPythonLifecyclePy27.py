@@ -96,7 +96,10 @@ def prepare(paths, argv, game_root, stdlib_dir, cache_root, log_root, temporary_
                list(writable_roots), network_allowed)
     _OV_SESSION.clear()
     _OV_SESSION.update(log_root=log_root, variant=variant, device_idiom=device_idiom, locale=preferred_locale)
-    _sys.path[:] = paths
+    # The interpreter's compiled standard modules (lib-dynload, where the build has one) stay
+    # reachable: they are part of the standard library the host names.
+    _sys.path[:] = list(paths) + [entry for entry in _BASE_PATH
+                                  if entry.startswith(stdlib_dir + "/") and entry not in paths]
     _sys.argv[:] = argv
     _sys.dont_write_bytecode = True
     _sys.modules.pop(_CONTROL_NAME, None)
