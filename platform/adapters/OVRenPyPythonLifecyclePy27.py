@@ -116,7 +116,15 @@ def arm_session(renpy_root, substrate_root, exact_release, module_set_id, config
         patch()
     import renpy
 
+    # The engine's own in-place restart becomes the host's: a new session of the same game.
+    exports = getattr(renpy, "exports", None)
+    if exports is not None and hasattr(exports, "utter_restart_hook"):
+        exports.utter_restart_hook = _ov_utter_restart
     return renpy
+
+
+def _ov_utter_restart(session_state, first_frame):
+    raise _HostUtterRestart(session_state, bool(first_frame))
 
 
 def restore_same_game_restart(renpy, session_state):

@@ -170,6 +170,7 @@ Snapshot takeSnapshot() {
 std::string standInEngineRoot() { return OV_GAME_SESSION_ENGINE_ROOT; }
 
 std::string pythonHomeRoot(const std::string &abi) {
+  if (abi == "cp27") return OV_GAME_SESSION_PYTHON_HOME_CP27;
   return abi == "cp39" ? OV_GAME_SESSION_PYTHON_HOME_CP39 : OV_GAME_SESSION_PYTHON_HOME_CP312;
 }
 
@@ -184,7 +185,10 @@ std::string &substrateDirectory() {
 
 void useSubstrateDirectory(const std::string &dir) { substrateDirectory() = dir; }
 
+std::string standInEnginePy27Root() { return OV_GAME_SESSION_ENGINE_PY27_ROOT; }
+
 std::string ownSetId(const std::string &abi) {
+  if (abi == "cp27") return "renpy-7.8.7.25031702-cp27-android";
   return abi == "cp39" ? "renpy-8.3.7.25031702-cp39-android" : "renpy-8.5.4.26111201-cp312-android";
 }
 
@@ -351,7 +355,9 @@ GameSession::GameSession(GameSetup setup) : setup_(std::move(setup)) {
   }
   roots_ = {gameRoot,
             made(base / "saves"),
-            setup_.engineRoot.empty() ? standInEngineRoot() : setup_.engineRoot,
+            !setup_.engineRoot.empty() ? setup_.engineRoot
+            : setup_.abi == "cp27"     ? standInEnginePy27Root()
+                                       : standInEngineRoot(),
             container,
             made(base / "container/cache"),
             made(base / "container/logs"),

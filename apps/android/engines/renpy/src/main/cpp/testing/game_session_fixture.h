@@ -60,7 +60,7 @@ struct GameSetup {
   std::vector<std::pair<std::string, std::string>> gameFiles;
   std::string setId;               // empty: the ABI's own set
   bool withSubstrate = true;       // prepareWithSubstrate naming abi, else prepare
-  std::string engineRoot;          // empty: the stand-in engine
+  std::string engineRoot;          // empty: the stand-in engine of the ABI's generation
   bool linkedGameRoot = false;     // root 0 handed over as a symbolic link to the game directory
   int32_t configFlags = 0;
   int32_t platformBits = 0;
@@ -70,6 +70,8 @@ struct GameSetup {
 
 // The stand-in engine, the staged Python home of an ABI, the build's library directory.
 std::string standInEngineRoot();
+// The stand-in 7.x engine of Python 2.7 sessions (the engine root of abi "cp27" by default).
+std::string standInEnginePy27Root();
 std::string pythonHomeRoot(const std::string &abi);
 std::string engineLibraryRoot();
 // Where sessions open their substrate: the build's library directory unless a test names another

@@ -1,0 +1,1 @@
+"""The display package: pure Python around the compiled renpy.display.render of the selected set."""
