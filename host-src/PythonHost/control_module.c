@@ -7,6 +7,7 @@
 #include "control_functions.h"
 #include "host_bridge_client.h"
 #include "media_audio_reset.h"
+#include "sdl1_host_hooks.h"
 #include "sdl2_backend.h"
 #include "sdl3_host_hooks.h"
 #include "selected_module_import.h"
@@ -73,6 +74,9 @@ PyObject *control_publish_frame_viewport(PyObject *self, PyObject *args) {
   if ((int64_t)width - rect[0] < rect[2] || (int64_t)height - rect[1] < rect[3]) Py_RETURN_NONE;
 
   sdl2_backend_report_viewport(width, height, rect);
+#if OV_WITH_SDL1_HOST
+  OVRenPySDL1HostReportFrameViewport(width, height, rect);
+#endif
 #if OV_WITH_SDL3_HOST
   if (OVRenPySDL3HostReportFrameViewport != NULL) OVRenPySDL3HostReportFrameViewport(width, height, rect);
 #endif
