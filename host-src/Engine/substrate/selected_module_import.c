@@ -3,7 +3,6 @@
 #include "module_set_binding.h"
 #include "ov_renpy/runtime_codes.h"
 
-#define NOT_ACTIVE_TEXT "selected native-module binding is not active on its owner thread"
 #define MODULE_DEF_API_VERSION 1013
 
 /* (name, address of its init function) -> the module that init produced. Created at first use
@@ -28,7 +27,7 @@ PyObject *selected_native_module_initialize(PyObject *self, PyObject *args) {
   int status = find_selected_native_module(name, &initializer_abi, &init);
   if (status == OV_RENPY_STATUS_INPUT_REFUSED)
     return PyErr_Format(PyExc_ImportError, "selected native module is unavailable: %s", name);
-  if (status != OV_RENPY_STATUS_OK) return PyErr_Format(PyExc_RuntimeError, NOT_ACTIVE_TEXT);
+  if (status != OV_RENPY_STATUS_OK) return PyErr_Format(PyExc_RuntimeError, SELECTED_NATIVE_NOT_ACTIVE_TEXT);
   if (initializer_abi != 2 || init == NULL)
     return PyErr_Format(PyExc_RuntimeError, "selected native initializer does not match CPython 3");
 
@@ -100,16 +99,4 @@ PyObject *selected_native_module_exec(PyObject *self, PyObject *args) {
   }
   if (PySet_Add(executed_modules, module) != 0) return NULL;
   Py_RETURN_NONE;
-}
-
-PyObject *selected_native_module_available(PyObject *self, PyObject *args) {
-  (void)self;
-  const char *name;
-  if (!PyArg_ParseTuple(args, "s", &name)) return NULL;
-  uint32_t initializer_abi;
-  void (*init)(void);
-  int status = find_selected_native_module(name, &initializer_abi, &init);
-  if (status == OV_RENPY_STATUS_OK) Py_RETURN_TRUE;
-  if (status == OV_RENPY_STATUS_INPUT_REFUSED) Py_RETURN_FALSE;
-  return PyErr_Format(PyExc_RuntimeError, NOT_ACTIVE_TEXT);
 }

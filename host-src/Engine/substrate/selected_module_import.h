@@ -13,6 +13,9 @@
 
 #include <Python.h>
 
+/* Every refusal but a name outside the set. */
+#define SELECTED_NATIVE_NOT_ACTIVE_TEXT "selected native-module binding is not active on its owner thread"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
