@@ -111,10 +111,18 @@ open(os.path.join(sys.argv[1], "launch-dir"), "w").write(launch[0])
   EXPECT_FALSE(fs::exists(launch_dir));
 }
 
+size_t open_descriptors() {
+  size_t count = 0;
+  for (const auto &entry : fs::directory_iterator("/proc/self/fd")) count += entry.path().empty() ? 0 : 1;
+  return count;
+}
+
 TEST_F(Python27Session, AFailedPrepareLeavesTheHostUsable) {
   ASSERT_EQ(create(), OV_RENPY_STATUS_OK) << python_host_error(nullptr);
   ASSERT_EQ(in_control_module("_OV_LIFECYCLE_FAULTS['prepare'] = IOError('no paths')\n"), "");
+  const size_t descriptors = open_descriptors();
   EXPECT_EQ(run(), OV_RENPY_STATUS_FAILURE);
+  EXPECT_EQ(open_descriptors(), descriptors) << "the artifact baseline's log root is closed";
   EXPECT_EQ(result.primary_stage, 1u);
   EXPECT_EQ(result.completed, 1u);
   EXPECT_EQ(std::string(python_host_error(host)).rfind("stage=python.prepare\nexception.type=<type "
