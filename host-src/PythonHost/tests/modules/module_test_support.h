@@ -28,9 +28,12 @@ class ModuleTest : public ::testing::Test {
   static recording_bridge::HostRecord &host() { return recording_bridge::record(); }
 };
 
-// What the stand-ins of the SDL 2 backend's viewport report and the SDL 3 host hooks saw.
+// What the stand-ins of the SDL 2 backend's viewport report, the SDL 3 host hooks and (in the
+// Python 2 build) the SDL 1.2 layer saw; sdl1_audio_inits is how often the SDL 1.2 core's audio
+// subsystem counts as initialised.
 struct ViewportReports {
-  std::vector<std::array<int, 6>> sdl2, sdl3;
+  std::vector<std::array<int, 6>> sdl1, sdl2, sdl3;
   int sdl3_audio_resets = 0;
+  int sdl1_audio_inits = 0, sdl1_audio_quits = 0;
 };
 ViewportReports &viewport_reports();
