@@ -5,7 +5,6 @@
 #include <string.h>
 
 #include "module_set_binding.h"
-#include "ov_renpy/runtime_codes.h"
 
 
 /* Puts the kept short-name entry back, or removes what the initialiser left there. Keeps any
@@ -27,14 +26,8 @@ PyObject *selected_native_module_initialize(PyObject *self, PyObject *args) {
   PyObject *ignored = NULL;
   if (!PyArg_ParseTuple(args, "s|O", &name, &ignored)) return NULL;
 
-  uint32_t initializer_abi;
   void (*init)(void);
-  int status = find_selected_native_module(name, &initializer_abi, &init);
-  if (status == OV_RENPY_STATUS_INPUT_REFUSED)
-    return PyErr_Format(PyExc_ImportError, "selected native module is unavailable: %s", name);
-  if (status != OV_RENPY_STATUS_OK) return PyErr_Format(PyExc_RuntimeError, SELECTED_NATIVE_NOT_ACTIVE_TEXT);
-  if (initializer_abi != 1 || init == NULL)
-    return PyErr_Format(PyExc_RuntimeError, "selected native initializer does not match CPython 2");
+  if (selected_native_initializer(name, 1, &init) != 0) return NULL;
 
   const char *dot = strrchr(name, '.');
   const char *short_name = dot != NULL ? dot + 1 : name;

@@ -22,14 +22,8 @@ PyObject *selected_native_module_initialize(PyObject *self, PyObject *args) {
   PyObject *import_spec = NULL;
   if (!PyArg_ParseTuple(args, "s|O", &name, &import_spec)) return NULL;
 
-  uint32_t initializer_abi;
   void (*init)(void);
-  int status = find_selected_native_module(name, &initializer_abi, &init);
-  if (status == OV_RENPY_STATUS_INPUT_REFUSED)
-    return PyErr_Format(PyExc_ImportError, "selected native module is unavailable: %s", name);
-  if (status != OV_RENPY_STATUS_OK) return PyErr_Format(PyExc_RuntimeError, SELECTED_NATIVE_NOT_ACTIVE_TEXT);
-  if (initializer_abi != 2 || init == NULL)
-    return PyErr_Format(PyExc_RuntimeError, "selected native initializer does not match CPython 3");
+  if (selected_native_initializer(name, 2, &init) != 0) return NULL;
 
   if (created_modules == NULL && (created_modules = PyDict_New()) == NULL) return NULL;
   PyObject *key = cache_key(name, init);

@@ -12,6 +12,7 @@
 #define OV_SUBSTRATE_SELECTED_MODULE_IMPORT_H
 
 #include <Python.h>
+#include <stdint.h>
 
 /* Every refusal but a name outside the set. */
 #define SELECTED_NATIVE_NOT_ACTIVE_TEXT "selected native-module binding is not active on its owner thread"
@@ -23,6 +24,10 @@ extern "C" {
 PyObject *selected_native_module_initialize(PyObject *self, PyObject *args);
 PyObject *selected_native_module_exec(PyObject *self, PyObject *args);
 PyObject *selected_native_module_available(PyObject *self, PyObject *args);
+
+/* The init function of a member of the bound set made for initializer_abi (1: CPython 2 init<name>,
+ * 2: CPython 3 PyInit_<name>); 0, or -1 with ImportError (not a member) or RuntimeError set. */
+int selected_native_initializer(const char *name, uint32_t initializer_abi, void (**init)(void));
 
 #ifdef __cplusplus
 }
