@@ -43,7 +43,7 @@ OVRenPyNativeModuleSetV1 &record(const char *abi) {
     set.magic = OV_RENPY_NATIVE_MODULE_SET_MAGIC;
     set.version = OV_RENPY_NATIVE_MODULE_SET_VERSION;
     set.size = OV_RENPY_NATIVE_MODULE_SET_SIZE;
-    set.initializer_abi = OV_RENPY_INITIALIZER_PY3;
+    set.initializer_abi = std::string(abi) == "cp27" ? OV_RENPY_INITIALIZER_PY2 : OV_RENPY_INITIALIZER_PY3;
     set.union_id = union_id.c_str();
     set.substrate_id = substrate_id.c_str();
     set.abi = abi_text.c_str();

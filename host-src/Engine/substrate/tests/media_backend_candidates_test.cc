@@ -1,6 +1,8 @@
-// The build's own candidate list: the built-in SDL 2 backend is chosen by its token, and the init
-// record hands out its keyboard reset.
+// The build's own candidate list: the built-in SDL 2 backend (and in the Python 2.7 substrate the
+// SDL 1.2 one) is chosen by its token, and the init record hands out its keyboard reset.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "fake_host_bridge.h"
 #include "fake_module_set.h"
@@ -34,7 +36,15 @@ TEST_F(CANDIDATES_SUITE, BackendsThisBuildLacksAreRefused) {
   static const char *const sdl1[] = {"live2d-cubism-5", "media-backend-sdl1"};
   static const char *const test_backend[] = {"media-backend-test"};
   RenPyRuntime *rt = nullptr;
-  EXPECT_EQ(create_with_tokens(sdl1, 2, &rt), OV_RENPY_STATUS_UNSUPPORTED);
+  if (std::string(OV_TEST_ABI) == "cp27") {
+    // Only the Python 2.7 substrate carries the SDL 1.2 backend, bound to the layer it was built with.
+    ASSERT_EQ(create_with_tokens(sdl1, 2, &rt), OV_RENPY_STATUS_OK);
+    EXPECT_EQ(api->input_capabilities(rt), 1u);
+    destroy_and_free(rt);
+    rt = nullptr;
+  } else {
+    EXPECT_EQ(create_with_tokens(sdl1, 2, &rt), OV_RENPY_STATUS_UNSUPPORTED);
+  }
   EXPECT_EQ(create_with_tokens(test_backend, 1, &rt), OV_RENPY_STATUS_UNSUPPORTED);
   EXPECT_EQ(rt, nullptr);
 }
