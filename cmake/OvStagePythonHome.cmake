@@ -16,7 +16,13 @@ endforeach()
 file(MAKE_DIRECTORY "${DESTINATION}/certifi")
 file(COPY_FILE "${CERTIFICATES}" "${DESTINATION}/certifi/cacert.pem")
 # Timestamp bytecode, as the interpreter's own install has it: valid for the staged files as they
-# are now, whether they are links or copies. lib2to3's test data is Python 2 on purpose.
+# are now, whether they are links or copies. lib2to3's test data is Python 2 on purpose. Python 2
+# keeps its bytecode beside each source, so the install's own files came with the links; compiling
+# again would write through those links into the interpreter's tree.
+if(DESTINATION MATCHES "/python2\\.[0-9]+$")
+  file(TOUCH "${STAMP}")
+  return()
+endif()
 execute_process(
   COMMAND "${PYTHON}" -I -m compileall -qq -j 0 -x "/lib2to3/tests/" "${DESTINATION}"
   RESULT_VARIABLE compiled)
