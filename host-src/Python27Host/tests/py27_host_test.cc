@@ -186,7 +186,22 @@ TEST_F(Python27Host, ALaterSessionWithAnotherLayoutOrOwnerIsRefused) {
   int status = -1;
   std::thread([&] { status = create(); }).join();
   EXPECT_EQ(status, OV_RENPY_STATUS_MEDIA_VERSION);
-  EXPECT_EQ(create(), OV_RENPY_STATUS_OK) << python_host_error(nullptr);
+  ASSERT_EQ(create(), OV_RENPY_STATUS_OK) << python_host_error(nullptr);
+  // Only the owner thread runs or releases a session host.
+  OVRenPyPythonSessionResultV1 record{};
+  record.size = sizeof record;
+  int run_status = -1, release_status = -1;
+  std::thread([&] {
+    run_status = run_python_session(host, &record);
+    release_status = release_python_host(host);
+  }).join();
+  EXPECT_EQ(run_status, OV_RENPY_STATUS_NOT_MAIN_THREAD);
+  EXPECT_EQ(release_status, OV_RENPY_STATUS_NOT_MAIN_THREAD);
+  record.size = 27;
+  EXPECT_EQ(run_python_session(host, &record), OV_RENPY_STATUS_INVALID);
+  EXPECT_EQ(post_pending_call([](void *) { return 0; }, nullptr), 0);
+  EXPECT_EQ(release_python_host(host), OV_RENPY_STATUS_OK);
+  host = nullptr;
 }
 
 TEST_F(Python27Host, AnotherEngineParksTheLiveGraphAndComesBackToIt) {
