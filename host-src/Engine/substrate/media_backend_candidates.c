@@ -5,8 +5,12 @@
 
 /* An SDL 1.2 backend offered by a library already in the global scope; none of ours provides it. */
 extern const OVRenPyMediaBackendV1 *OVRenPySDL1MediaBackend(void) __attribute__((weak));
+#if OV_SUBSTRATE_OFFERS_SDL3
+/* The SDL 3 host shim's backend: the substrates that link the shim offer it. */
+extern const OVRenPyMediaBackendV1 *OVRenPySDL3MediaBackend(void) __attribute__((weak));
+#endif
 
-#define MAX_CANDIDATES 2
+#define MAX_CANDIDATES 3
 
 /* Main thread: refilled at each create, ascending by name. */
 static const OVRenPyMediaBackendV1 *built_in_candidates[MAX_CANDIDATES];
@@ -31,6 +35,9 @@ const OVRenPyMediaBackendV1 *const *media_backend_candidates(size_t *count) {
   size_t n = 0;
   if (OVRenPySDL1MediaBackend != NULL) built_in_candidates[n++] = OVRenPySDL1MediaBackend();
   built_in_candidates[n++] = sdl2_media_backend();
+#if OV_SUBSTRATE_OFFERS_SDL3
+  if (OVRenPySDL3MediaBackend != NULL) built_in_candidates[n++] = OVRenPySDL3MediaBackend();
+#endif
   *count = n;
   return built_in_candidates;
 }

@@ -9,7 +9,7 @@
 
 #include <android/native_window.h>
 
-#include "session/sdl3_host_ops.h"
+#include "ov_renpy/sdl3_host.h"
 #include "session/session.h"
 
 namespace ov_bridge {

@@ -22,7 +22,7 @@
 #include "ov_renpy/runtime_records.h"
 #include "ov_renpy/substrate.h"
 #include "session/loaded_substrate.h"
-#include "session/sdl3_host_ops.h"
+#include "ov_renpy/sdl3_host.h"
 
 namespace ov_bridge {
 

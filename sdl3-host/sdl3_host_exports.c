@@ -1,0 +1,79 @@
+/* The shim's exports for the engine bridge and the substrate: the bind with its operations table,
+ * the viewport report and the audio reset, and the input reset the backend shares. */
+#include <string.h>
+
+#include "ov_renpy/sdl3_host.h"
+#include "sdl3_host_state.h"
+
+#define SDL3_HOST_EXPORT __attribute__((visibility("default")))
+
+bool sdl3_copy_bridge(const OVRenPyAndroidHostBridgeV1 *bridge);
+
+/* SDL counts audio subsystem references; a bounded loop empties the count without trusting it. */
+enum { audio_quit_attempts = 64, mouse_buttons_released = 5 };
+
+/* Only the engine thread calls into SDL while SDL may be started or quit there: a wake from any
+ * other thread does nothing, and the bridge's own wake (a pending call into the interpreter, the
+ * per-frame drain) reaches the engine thread instead. */
+static void wake(void) {
+  if (!sdl3_on_main_thread()) return;
+  sdl3_push_typed_event(SDL_EVENT_USER);
+}
+
+void sdl3_reset_input(void) {
+  if (!sdl3_state.main_loop_active) return;
+  for (int scancode = 1; scancode < SDL3_HOST_SCANCODE_LIMIT; ++scancode) {
+    if (!sdl3_state.held_keys[scancode]) continue;
+    sdl3_state.held_keys[scancode] = 0;
+    (void)OVRenPySDL3_OVRenPyKey(0, (SDL_Scancode)scancode, false);
+  }
+  const uint32_t held = sdl3_state.held_mouse_buttons | (sdl3_state.touch_down ? 1u : 0u);
+  if (held != 0) {
+    SDL_Window *window = sdl3_focus_window();
+    for (int button = 1; button <= mouse_buttons_released; ++button)
+      if (held & (1u << (button - 1))) (void)OVRenPySDL3_OVRenPyButton(0, window, (uint8_t)button, false);
+  }
+  sdl3_state.held_mouse_buttons = 0;
+  sdl3_state.touch_down = false;
+  sdl3_release_controllers();
+}
+
+static void display_size(int *width, int *height) {
+  const SDL_DisplayMode *mode = OVRenPySDL3_GetCurrentDisplayMode(OVRenPySDL3_GetPrimaryDisplay());
+  if (mode == NULL) return;
+  if (width != NULL) *width = mode->w;
+  if (height != NULL) *height = mode->h;
+}
+
+static void keep_audio_in_background(int keep) { OVRenPySDL3_OVRenPySetKeepAudioInBackground(keep != 0); }
+
+static const OVRenPySDL3HostOps host_ops = {
+    .wake = wake,
+    .reset_input = sdl3_reset_input,
+    .display_size = display_size,
+    .audio_driver_name = OVRenPySDL3_GetCurrentAudioDriver,
+    .keep_audio_in_background = keep_audio_in_background,
+    .volume = OVRenPySDL3_OVRenPySetAudioVolume,
+};
+
+SDL3_HOST_EXPORT const OVRenPySDL3HostOps *OVRenPySDL3AndroidBind(const OVRenPyAndroidHostBridgeV1 *bridge) {
+  if (bridge == NULL) return NULL;
+  uint64_t size = 0;
+  memcpy(&size, (const char *)bridge + offsetof(OVRenPyAndroidHostBridgeV1, size), sizeof size);
+  if (size < OV_RENPY_HOST_BRIDGE_SIZE) return NULL;
+  return sdl3_copy_bridge(bridge) ? &host_ops : NULL;
+}
+
+SDL3_HOST_EXPORT void OVRenPySDL3HostReportFrameViewport(int width, int height, const int viewport[4]) {
+  /* The thread first: the state belongs to the engine thread. */
+  if (!sdl3_on_main_thread() || !sdl3_state.main_loop_active || viewport == NULL) return;
+  const OVRenPyAndroidHostBridgeV1 *bridge = sdl3_bridge();
+  if (bridge->report_viewport != NULL) bridge->report_viewport(width, height, viewport);
+  if (bridge->drain_main_tasks != NULL) bridge->drain_main_tasks();
+}
+
+SDL3_HOST_EXPORT void OVRenPySDL3HostResetAudio(void) {
+  if (!sdl3_on_main_thread() || !sdl3_state.main_loop_active) return;
+  for (int i = 0; i < audio_quit_attempts && OVRenPySDL3_WasInit(SDL_INIT_AUDIO) != 0; ++i)
+    OVRenPySDL3_QuitSubSystem(SDL_INIT_AUDIO);
+}
