@@ -58,9 +58,10 @@ static const OVRenPySDL3HostOps host_ops = {
 
 SDL3_HOST_EXPORT const OVRenPySDL3HostOps *OVRenPySDL3AndroidBind(const OVRenPyAndroidHostBridgeV1 *bridge) {
   if (bridge == NULL) return NULL;
-  uint64_t size = 0;
-  memcpy(&size, (const char *)bridge + offsetof(OVRenPyAndroidHostBridgeV1, size), sizeof size);
-  if (size < OV_RENPY_HOST_BRIDGE_SIZE) return NULL;
+  /* Only the size is checked, by its low 32 bits as every reader of the table does. */
+  OVVersionedHeader header;
+  memcpy(&header, bridge, sizeof header);
+  if (header.size < OV_RENPY_HOST_BRIDGE_SIZE) return NULL;
   return sdl3_copy_bridge(bridge) ? &host_ops : NULL;
 }
 

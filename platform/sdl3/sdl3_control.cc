@@ -29,7 +29,12 @@ OV_SDL3_EXPORT uint64_t ov_sdl3_thread_number(void) { return threadNumber(); }
 
 OV_SDL3_EXPORT void ov_sdl3_fail_next(const char *function, int count) {
   std::lock_guard<std::mutex> lock(g_sdl3.mutex);
-  g_sdl3.state.failures[function] = count;
+  g_sdl3.state.failures[function] = State::Failure{0, count};
+}
+
+OV_SDL3_EXPORT void ov_sdl3_fail_later(const char *function, int skip, int count) {
+  std::lock_guard<std::mutex> lock(g_sdl3.mutex);
+  g_sdl3.state.failures[function] = State::Failure{skip, count};
 }
 
 OV_SDL3_EXPORT void ov_sdl3_set_version(int version) {

@@ -66,8 +66,12 @@ void record(const char *format, ...) {
 
 bool injectedFailure(const char *function) {
   auto it = g_sdl3.state.failures.find(function);
-  if (it == g_sdl3.state.failures.end() || it->second <= 0) return false;
-  --it->second;
+  if (it == g_sdl3.state.failures.end() || it->second.count <= 0) return false;
+  if (it->second.skip > 0) {
+    --it->second.skip;
+    return false;
+  }
+  --it->second.count;
   g_sdl3.state.error = std::string(function) + " failed (injected)";
   return true;
 }

@@ -67,7 +67,10 @@ struct State {
   bool audio_interrupted = false;
   float audio_volume = 1.0f;
   bool keep_audio = false;
-  std::map<std::string, int> failures;
+  struct Failure {
+    int skip = 0, count = 0;
+  };
+  std::map<std::string, Failure> failures;
   std::deque<OVSDL3CallRecord> calls;
   uint64_t next_call = 0;
   std::string error;

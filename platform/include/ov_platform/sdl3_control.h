@@ -38,6 +38,8 @@ uint64_t ov_sdl3_thread_number(void);
 /* The next count calls of the function (its name without prefix, such as "OpenJoystick") fail:
  * false, 0 or null; void functions do nothing ("Quit", "QuitSubSystem": SDL stays initialised). */
 void ov_sdl3_fail_next(const char *function, int count);
+/* The same after skip calls of the function have gone through. */
+void ov_sdl3_fail_later(const char *function, int skip, int count);
 
 void ov_sdl3_set_version(int version);
 /* The primary display's current mode; 0 x 0: SDL knows no mode. */
