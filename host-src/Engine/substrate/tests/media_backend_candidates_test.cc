@@ -1,7 +1,10 @@
 // The build's own candidate list: the built-in SDL 2 backend (and in the Python 2.7 substrate the
-// SDL 1.2 one) is chosen by its token, and the init record hands out its keyboard reset.
+// SDL 1.2 one) is chosen by its token, as is the SDL 3 host's where the substrate links it, and
+// the init record hands out its keyboard reset.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "fake_host_bridge.h"
@@ -47,6 +50,39 @@ TEST_F(CANDIDATES_SUITE, BackendsThisBuildLacksAreRefused) {
   }
   EXPECT_EQ(create_with_tokens(test_backend, 1, &rt), OV_RENPY_STATUS_UNSUPPORTED);
   EXPECT_EQ(rt, nullptr);
+}
+
+// The SDL 3 host's backend is offered by the substrate that links the host, cp312, and nowhere else;
+// it reads the SDL 3 build's version first.
+TEST_F(CANDIDATES_SUITE, Sdl3TokenSelectsTheHostsBackendWhereItIsLinked) {
+  static const char *const tokens[] = {"media-backend-sdl3"};
+  RenPyRuntime *rt = nullptr;
+  void *host = dlopen("libvn_android_sdl3_host.so", RTLD_NOW | RTLD_NOLOAD);
+  if (std::strcmp(OV_TEST_ABI, "cp312") != 0) {
+    EXPECT_EQ(host, nullptr) << "only cp312 links the SDL 3 host";
+    EXPECT_EQ(create_with_tokens(tokens, 1, &rt), OV_RENPY_STATUS_UNSUPPORTED);
+    return;
+  }
+  ASSERT_NE(host, nullptr) << "the cp312 substrate brings the SDL 3 host in";
+  using Bind = const void *(*)(const OVRenPyAndroidHostBridgeV1 *);
+  auto bind = reinterpret_cast<Bind>(dlsym(host, "OVRenPySDL3AndroidBind"));
+  ASSERT_NE(bind, nullptr);
+  const OVRenPyAndroidHostBridgeV1 bridge = fake_bridge::full_table();
+  ASSERT_NE(bind(&bridge), nullptr);
+  ASSERT_EQ(create_with_tokens(tokens, 1, &rt), OV_RENPY_STATUS_OK);
+  EXPECT_EQ(api->input_capabilities(rt), 3u);
+  destroy_and_free(rt);
+
+  using SetVersion = void (*)(int);
+  void *sdl3 = dlopen("libSDL3.so", RTLD_NOW | RTLD_NOLOAD);
+  ASSERT_NE(sdl3, nullptr);
+  auto set_version = reinterpret_cast<SetVersion>(dlsym(sdl3, "ov_sdl3_set_version"));
+  ASSERT_NE(set_version, nullptr);
+  set_version(3004013);
+  EXPECT_EQ(create_with_tokens(tokens, 1, &rt), OV_RENPY_STATUS_MEDIA_VERSION);
+  EXPECT_EQ(rt, nullptr);
+  dlclose(sdl3);
+  dlclose(host);
 }
 
 TEST_F(CANDIDATES_SUITE, InitRecordCarriesTheKeyboardReset) {
