@@ -53,6 +53,13 @@ Lines callsOffTheEngineThread(uint64_t engineThread) {
   return off;
 }
 
+// prepare and SDL_main, then wait until the engine reads events.
+void startReading(GameSession &session) {
+  ASSERT_EQ(session.prepare(), "");
+  session.startSdlMain();
+  e2e::awaitEngineLine(session, "read: ready");
+}
+
 uint64_t engineThreadNumber() {
   uint64_t number = 0;
   e2e::onEngine([&number] { number = ov_sdl3_thread_number(); });
@@ -71,9 +78,7 @@ class Sdl3Session : public testing::Test {
 // bridge bound the SDL 3 host: its hint is set and the engine's display is SDL 3's.
 TEST_F(Sdl3Session, InputFromJavaReachesTheEngineThroughSdl3) {
   GameSession session(sdl3Game({readUntilText("end")}));
-  ASSERT_EQ(session.prepare(), "");
-  session.startSdlMain();
-  e2e::awaitEngineLine(session, "read: ready");
+  startReading(session);
 
   natives::input(OV_RENPY_INPUT_POINTER_DOWN, 0, 0, 0, 0.5f, 0.25f, 100);
   natives::input(OV_RENPY_INPUT_POINTER_UP, 0, 0, 0, 0.5f, 0.25f, 101);
@@ -114,9 +119,7 @@ TEST_F(Sdl3Session, InputFromJavaReachesTheEngineThroughSdl3) {
 // thread starts and quits it), and the session still ends by its own input.
 TEST_F(Sdl3Session, JavaThreadsNeverCallIntoSdl3) {
   GameSession session(sdl3Game({readUntilText("end")}));
-  ASSERT_EQ(session.prepare(), "");
-  session.startSdlMain();
-  e2e::awaitEngineLine(session, "read: ready");
+  startReading(session);
   const uint64_t engineThread = engineThreadNumber();
 
   std::atomic<bool> done{false};
@@ -148,7 +151,8 @@ TEST_F(Sdl3Session, JavaThreadsNeverCallIntoSdl3) {
 }
 
 // Lifecycle and audio settings from Java reach the SDL 3 build: an interruption and its end with
-// resume, the volume and the keep-audio flag, and a pause that releases a held key in the engine.
+// resume, an output restart, the volume, the keep-audio flag and the driver name, and a pause that
+// releases a held key in the engine.
 TEST_F(Sdl3Session, LifecycleAndAudioReachTheSdl3Build) {
   GameSession session(sdl3Game({readUntilText("end")}));
   natives::setAudioVolume(0.25f);  // before SDL_main binds the host: remembered and applied then
@@ -171,6 +175,17 @@ TEST_F(Sdl3Session, LifecycleAndAudioReachTheSdl3Build) {
   e2e::onEngine([&] { ov_sdl3_audio_state(&interrupted, &volume, &keep); });
   EXPECT_EQ(interrupted, 0);
   EXPECT_EQ(keep, 1);
+
+  // The driver name is the SDL 3 build's: none until the engine opens audio.
+  EXPECT_EQ(natives::audioDriverName(), bridge_test::JavaText(""));
+  e2e::onEngine([] { ASSERT_TRUE(OVRenPySDL3_InitSubSystem(SDL_INIT_AUDIO)); });
+  EXPECT_EQ(natives::audioDriverName(), bridge_test::JavaText("aaudio"));
+  ov_sdl3_clear_calls();
+  natives::lifecycle(OV_RENPY_LIFECYCLE_AUDIO_OUTPUT_RESTART, 0, 0);
+  e2e::onEngine([] {});
+  EXPECT_EQ(ov_platform::SDL3CallTexts({"OVRenPySetAudioInterrupted"}),
+            (Lines{"OVRenPySetAudioInterrupted 1", "OVRenPySetAudioInterrupted 0"}))
+      << "an output restart with audio up";
   EXPECT_EQ(natives::text("end"), "");
   finish(session);
 
@@ -184,9 +199,7 @@ TEST_F(Sdl3Session, LifecycleAndAudioReachTheSdl3Build) {
 TEST_F(Sdl3Session, SecondGameRunsCleanAndStopEndsAThird) {
   for (int game = 1; game <= 2; ++game) {
     GameSession session(sdl3Game({readUntilText("end")}));
-    ASSERT_EQ(session.prepare(), "");
-    session.startSdlMain();
-    e2e::awaitEngineLine(session, "read: ready");
+    startReading(session);
     natives::input(OV_RENPY_INPUT_POINTER_DOWN, 0, 0, 0, 1.0f, 1.0f, 1);
     natives::input(OV_RENPY_INPUT_POINTER_UP, 0, 0, 0, 1.0f, 1.0f, 2);
     EXPECT_EQ(natives::text("end"), "");
@@ -201,9 +214,7 @@ TEST_F(Sdl3Session, SecondGameRunsCleanAndStopEndsAThird) {
   }
 
   GameSession stopped(sdl3Game({readUntilText("never")}));
-  ASSERT_EQ(stopped.prepare(), "");
-  stopped.startSdlMain();
-  e2e::awaitEngineLine(stopped, "read: ready");
+  startReading(stopped);
   natives::stop();
   finish(stopped);
   EXPECT_EQ(OVRenPySDL3_WasInit(0), 0u);
