@@ -209,6 +209,9 @@ OV_SDL3_EXPORT bool OVRenPySDL3_PushEvent(SDL_Event *event) {
   return pushLocked(*event, event->type == SDL_EVENT_TEXT_INPUT ? event->text.text : nullptr);
 }
 
+// Host input is queued as it is injected: nothing to gather.
+OV_SDL3_EXPORT void OVRenPySDL3_PumpEvents(void) {}
+
 // Polls that find nothing are not recorded: the engine polls every frame.
 OV_SDL3_EXPORT bool OVRenPySDL3_PollEvent(SDL_Event *event) {
   std::lock_guard<std::mutex> lock(g_sdl3.mutex);

@@ -230,6 +230,7 @@ const char *OVRenPySDL3_GetError(void);
 
 /* Events: thread-safe queue, as in SDL. */
 bool OVRenPySDL3_PushEvent(SDL_Event *event);
+void OVRenPySDL3_PumpEvents(void);
 bool OVRenPySDL3_PollEvent(SDL_Event *event);
 bool OVRenPySDL3_WaitEventTimeout(SDL_Event *event, int32_t timeout_ms);
 

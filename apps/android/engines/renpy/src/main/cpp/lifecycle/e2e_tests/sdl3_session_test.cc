@@ -213,11 +213,45 @@ TEST_F(Sdl3Session, SecondGameRunsCleanAndStopEndsAThird) {
         << session.logFile("log.txt");
   }
 
-  GameSession stopped(sdl3Game({readUntilText("never")}));
+  // An engine that does not poll the host's actions hears of the stop only through SDL 3's quit
+  // event, which the stop from this thread had the engine thread push.
+  GameSession stopped(sdl3Game({R"({"do": "read_events", "timeout": 60, "host_actions": false})",
+                                R"({"do": "log", "text": "game: went on"})"}));
   startReading(stopped);
   natives::stop();
   finish(stopped);
+  const Lines log = e2e::engineLog(stopped);
+  EXPECT_NE(std::find(log.begin(), log.end(), "host stop: quit event"), log.end()) << stopped.logFile("log.txt");
+  EXPECT_EQ(std::find(log.begin(), log.end(), "game: went on"), log.end());
   EXPECT_EQ(OVRenPySDL3_WasInit(0), 0u);
+}
+
+// An engine drops the events it finds before its first frame, the quit event of a stop made during
+// start-up among them: the stop reaches it again through SDL 3 once the first frame is up.
+TEST_F(Sdl3Session, OneStopDuringStartUpEndsAnEngineThatDiscardsItsEarlyEvents) {
+  GameSession session(sdl3Game({R"({"do": "read_events", "timeout": 0.01, "host_actions": false})",
+                                R"({"do": "startup", "last": 12})",
+                                R"({"do": "busy", "seconds": 3, "host_actions": false})",
+                                R"({"do": "discard_events"})", R"({"do": "startup", "first": 13})",
+                                R"({"do": "read_events", "timeout": 10, "host_actions": false})",
+                                R"({"do": "log", "text": "game: went on"})"}));
+  ASSERT_EQ(session.prepare(), "");
+  session.startSdlMain();
+  bool stopped = false;
+  session.awaitCompletion([&](const bridge_test::Snapshot &s) {
+    if (!stopped && s.stage == 12 && (s.stageFlags & 8) != 0) {
+      stopped = true;
+      natives::stop();
+    }
+  });
+  EXPECT_EQ(session.joinSdlMain(), 0);
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(session.states().back(), OV_RENPY_STATE_FINISHED) << session.snapshots().back().json;
+  const Lines log = e2e::engineLog(session);
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string &line) { return line.rfind("discard: ", 0) == 0; }))
+      << session.logFile("log.txt");
+  EXPECT_NE(std::find(log.begin(), log.end(), "host stop: quit event"), log.end()) << session.logFile("log.txt");
+  EXPECT_EQ(std::find(log.begin(), log.end(), "game: went on"), log.end());
 }
 
 }  // namespace
