@@ -68,6 +68,15 @@ OV_SDL3_EXPORT SDL_Joystick *OVRenPySDL3_OpenJoystick(SDL_JoystickID instance_id
   return const_cast<SDL_Joystick *>(handle);
 }
 
+OV_SDL3_EXPORT SDL_Joystick *OVRenPySDL3_GetJoystickFromID(SDL_JoystickID instance_id) {
+  std::lock_guard<std::mutex> lock(g_sdl3.mutex);
+  record("GetJoystickFromID %u", instance_id);
+  for (const auto &open : g_sdl3.state.open_joysticks)
+    if (open.second == instance_id && g_sdl3.state.joysticks.count(instance_id) != 0)
+      return const_cast<SDL_Joystick *>(open.first);
+  return nullptr;
+}
+
 OV_SDL3_EXPORT void OVRenPySDL3_CloseJoystick(SDL_Joystick *joystick) {
   std::lock_guard<std::mutex> lock(g_sdl3.mutex);
   State &s = g_sdl3.state;

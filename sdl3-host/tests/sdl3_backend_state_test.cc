@@ -37,6 +37,7 @@ struct VersionCase {
   int version;
   int status;
 };
+SDL3_TEST_ROW_PRINTS_ITS_NAME(VersionCase)
 
 class VersionCheck : public Sdl3HostTest, public ::testing::WithParamInterface<VersionCase> {};
 
@@ -60,6 +61,7 @@ struct StateCase {
   std::function<int(Sdl3HostTest &, int &host, int &other)> call;
   int status;
 };
+SDL3_TEST_ROW_PRINTS_ITS_NAME(StateCase)
 
 class StateTable : public Sdl3HostTest, public ::testing::WithParamInterface<StateCase> {
  public:

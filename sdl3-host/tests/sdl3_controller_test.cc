@@ -51,6 +51,7 @@ struct AttachFailure {
   const char *failing;
   Calls cleanup;  // what the failure leaves behind in SDL
 };
+SDL3_TEST_ROW_PRINTS_ITS_NAME(AttachFailure)
 
 class AttachFailures : public Controllers, public ::testing::WithParamInterface<AttachFailure> {};
 
@@ -76,6 +77,7 @@ struct AxisCase {
   int status;
   int16_t sent;
 };
+SDL3_TEST_ROW_PRINTS_ITS_NAME(AxisCase)
 
 class AxisMapping : public Controllers, public ::testing::WithParamInterface<AxisCase> {};
 
@@ -169,6 +171,43 @@ TEST_F(Controllers, ResetAfterTheJoystickSubsystemQuitForgetsTheSlots) {
   EXPECT_TRUE(calls({"CloseJoystick", "DetachVirtualJoystick"}).empty());
   EXPECT_EQ(extended(OV_RENPY_EXT_CONTROLLER_ATTACH, kDevice), 0);
   EXPECT_EQ(calls({"InitSubSystem"}), (Calls{"InitSubSystem 0x2000"}));
+}
+
+// The engine may quit SDL and start it again within a session: the slot's handle is then SDL's freed
+// memory. The host still holds the controller, so its next use gets a new device; a reset or a
+// detach forgets the old one without touching it.
+TEST_F(Controllers, ASlotOutlivesAnSdlRestart) {
+  auto restartSdl = [this](SDL_InitFlags flags) {
+    OVRenPySDL3_Quit();
+    ASSERT_TRUE(OVRenPySDL3_InitSubSystem(SDL_INIT_VIDEO | flags));
+    window = OVRenPySDL3_CreateWindow("again", 1080, 2400, 0);
+  };
+  attach();
+  restartSdl(0);
+  clearCalls();
+  ASSERT_EQ(extended(OV_RENPY_EXT_CONTROLLER_BUTTON, kDevice, 1, 1.0f), 0);
+  EXPECT_EQ(calls({"InitSubSystem", "AttachVirtualJoystick", "OpenJoystick", "SetJoystickVirtualButton"}).size(), 4u);
+  uint32_t buttons = 0;
+  ASSERT_EQ(ov_sdl3_joystick_state(2, &buttons, nullptr), 1) << "a new device, instance 2";
+  EXPECT_EQ(buttons, 1u << 1);
+  EXPECT_EQ(extended(OV_RENPY_EXT_CONTROLLER_ATTACH, kDevice), 0) << "known and live";
+  EXPECT_EQ(ov_sdl3_joystick_count(), 1);
+
+  restartSdl(SDL_INIT_GAMEPAD);
+  clearCalls();
+  ASSERT_EQ(extended(OV_RENPY_EXT_CONTROLLER_DETACH, kDevice), 0);
+  EXPECT_TRUE(calls({"CloseJoystick", "DetachVirtualJoystick", "SetJoystickVirtual"}).empty()) << "the old handle is dead";
+  EXPECT_EQ(extended(OV_RENPY_EXT_CONTROLLER_BUTTON, kDevice, 1, 1.0f), OV_RENPY_STATUS_WRONG_STATE);
+
+  ASSERT_EQ(extended(OV_RENPY_EXT_CONTROLLER_ATTACH, kDevice), 0);
+  restartSdl(0);
+  ov_sdl3_fail_next("AttachVirtualJoystick", 1);
+  EXPECT_EQ(extended(OV_RENPY_EXT_CONTROLLER_AXIS, kDevice, 0, 1.0f), OV_RENPY_STATUS_FAILURE);
+  EXPECT_EQ(extended(OV_RENPY_EXT_CONTROLLER_AXIS, kDevice, 0, 1.0f), OV_RENPY_STATUS_WRONG_STATE)
+      << "a slot that could not reopen is freed";
+  clearCalls();
+  ops->reset_input();
+  EXPECT_TRUE(calls({"CloseJoystick"}).empty());
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ struct BindCase {
   uint64_t size;
   bool accepted;
 };
+SDL3_TEST_ROW_PRINTS_ITS_NAME(BindCase)
 
 class BindSizes : public Sdl3HostTest, public ::testing::WithParamInterface<BindCase> {};
 
@@ -114,6 +115,7 @@ struct ViewportCase {
   bool viewport;
   bool reported;
 };
+SDL3_TEST_ROW_PRINTS_ITS_NAME(ViewportCase)
 
 class ViewportReports : public Sdl3HostTest, public ::testing::WithParamInterface<ViewportCase> {};
 

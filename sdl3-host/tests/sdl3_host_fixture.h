@@ -19,11 +19,9 @@
 
 namespace sdl3_test {
 
-// Table rows print as their name.
-template <typename Row>
-auto PrintTo(const Row &row, std::ostream *os) -> decltype(row.name, void()) {
-  *os << row.name;
-}
+// A table row prints as its name (gtest would print its bytes, padding included).
+#define SDL3_TEST_ROW_PRINTS_ITS_NAME(Row) \
+  [[maybe_unused]] void PrintTo(const Row &row, std::ostream *os) { *os << row.name; }
 
 struct Recorded {
   std::vector<std::vector<float>> cursors;      // x, y, visible

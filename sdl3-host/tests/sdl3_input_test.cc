@@ -20,6 +20,7 @@ struct PointerCase {
   int status;
   Calls injected;
 };
+SDL3_TEST_ROW_PRINTS_ITS_NAME(PointerCase)
 
 class PointerMapping : public Sdl3HostTest, public ::testing::WithParamInterface<PointerCase> {};
 
@@ -96,6 +97,7 @@ struct KeyCase {
   int status;
   Calls injected;
 };
+SDL3_TEST_ROW_PRINTS_ITS_NAME(KeyCase)
 
 class KeyMapping : public Sdl3HostTest, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -177,6 +179,7 @@ struct TextCase {
   int status;
   bool starts_text_input;
 };
+SDL3_TEST_ROW_PRINTS_ITS_NAME(TextCase)
 
 class TextMapping : public Sdl3HostTest, public ::testing::WithParamInterface<TextCase> {};
 
@@ -223,6 +226,7 @@ struct WheelCase {
   float x, y;
   int status;
 };
+SDL3_TEST_ROW_PRINTS_ITS_NAME(WheelCase)
 
 class WheelMapping : public Sdl3HostTest, public ::testing::WithParamInterface<WheelCase> {};
 

@@ -19,6 +19,7 @@ struct InterruptionCase {
   std::vector<Step> steps;
   Calls interrupted;  // OVRenPySetAudioInterrupted calls, in order
 };
+SDL3_TEST_ROW_PRINTS_ITS_NAME(InterruptionCase)
 
 class Interruptions : public Sdl3HostTest, public ::testing::WithParamInterface<InterruptionCase> {};
 
@@ -71,6 +72,7 @@ struct EventCase {
   uint32_t type;
   std::vector<uint32_t> pushed;
 };
+SDL3_TEST_ROW_PRINTS_ITS_NAME(EventCase)
 
 class LifecycleEvents : public Sdl3HostTest, public ::testing::WithParamInterface<EventCase> {};
 

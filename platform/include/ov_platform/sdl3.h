@@ -256,6 +256,8 @@ SDL_JoystickID OVRenPySDL3_AttachVirtualJoystick(const SDL_VirtualJoystickDesc *
 bool OVRenPySDL3_DetachVirtualJoystick(SDL_JoystickID instance_id);
 SDL_Joystick *OVRenPySDL3_OpenJoystick(SDL_JoystickID instance_id);
 void OVRenPySDL3_CloseJoystick(SDL_Joystick *joystick);
+/* The open joystick of the instance, or null. */
+SDL_Joystick *OVRenPySDL3_GetJoystickFromID(SDL_JoystickID instance_id);
 bool OVRenPySDL3_SetJoystickVirtualButton(SDL_Joystick *joystick, int button, bool down);
 bool OVRenPySDL3_SetJoystickVirtualAxis(SDL_Joystick *joystick, int axis, int16_t value);
 void OVRenPySDL3_UpdateJoysticks(void);
