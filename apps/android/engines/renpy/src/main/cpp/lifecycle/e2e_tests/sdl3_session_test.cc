@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lifecycle/e2e_tests/engine_probe.h"
+#include "ov_jvm/platform_services.h"
 #include "ov_renpy/runtime_codes.h"
 #include "testing/bridge_test_support.h"
 #include "testing/game_session_fixture.h"
@@ -70,6 +71,7 @@ class Sdl3Session : public testing::Test {
  protected:
   void SetUp() override {
     bridge_test::loadBridge();
+    ov::jvm::services::reset();
     ov_sdl3_reset();
   }
 };
@@ -113,6 +115,9 @@ TEST_F(Sdl3Session, InputFromJavaReachesTheEngineThroughSdl3) {
   EXPECT_NE(std::find(log.begin(), log.end(), "display: package=renpy.pygame driver=android size=640x360"), log.end())
       << session.logFile("log.txt");
   EXPECT_EQ(OVRenPySDL3_WasInit(0), 0u) << "the backend's end quit SDL";
+  // The frame's viewport went through the SDL 3 host to Java.
+  const Lines upcalls = ov::jvm::services::calls();
+  EXPECT_NE(std::find(upcalls.begin(), upcalls.end(), "reportViewport(640, 360, 0, 0, 640, 360)"), upcalls.end());
 }
 
 // Java threads call every native throughout a session; none of them reaches into SDL 3 (the engine
