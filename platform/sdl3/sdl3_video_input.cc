@@ -77,12 +77,6 @@ OV_SDL3_EXPORT void OVRenPySDL3_DestroyWindow(SDL_Window *window) {
   s.windows.erase(id);
 }
 
-OV_SDL3_EXPORT SDL_WindowID OVRenPySDL3_GetWindowID(SDL_Window *window) {
-  std::lock_guard<std::mutex> lock(g_sdl3.mutex);
-  record("GetWindowID");
-  return windowIdOf(window);
-}
-
 OV_SDL3_EXPORT bool OVRenPySDL3_GetWindowSize(SDL_Window *window, int *w, int *h) {
   std::lock_guard<std::mutex> lock(g_sdl3.mutex);
   const WindowState *state = windowOf(window);

@@ -1,8 +1,10 @@
-/* Our own declarations of the part of the application's SDL 3 build that the SDL 3 host shim, its
- * media backend and the engine's SDL 3 modules call. That build exports every SDL 3 function with
- * the prefix OVRenPySDL3_ under the symbol version SDL3_0.0.0 and adds the injection and audio
- * entry points at the end. Types and values follow SDL 3's public interface (3.4); only what is
- * used here is declared. On this machine libSDL3 is the stand-in of platform/sdl3. */
+/* Our own declarations of the part of the application's SDL 3 build that the SDL 3 host shim and
+ * its media backend call, and the few more that the engine's SDL 3 modules of the test catalog
+ * set call (windows, the event poll and wait, the video driver, the error text). That build
+ * exports every SDL 3 function with the prefix OVRenPySDL3_ under the symbol version SDL3_0.0.0
+ * and adds the injection and audio entry points at the end. Types and values follow SDL 3's
+ * public interface (3.4); only what is used here is declared. On this machine libSDL3 is the
+ * stand-in of platform/sdl3. */
 #ifndef OV_PLATFORM_SDL3_H
 #define OV_PLATFORM_SDL3_H
 
@@ -237,7 +239,6 @@ bool OVRenPySDL3_WaitEventTimeout(SDL_Event *event, int32_t timeout_ms);
 /* Video, keyboard and mouse. */
 SDL_Window *OVRenPySDL3_CreateWindow(const char *title, int w, int h, SDL_WindowFlags flags);
 void OVRenPySDL3_DestroyWindow(SDL_Window *window);
-SDL_WindowID OVRenPySDL3_GetWindowID(SDL_Window *window);
 bool OVRenPySDL3_GetWindowSize(SDL_Window *window, int *w, int *h);
 const char *OVRenPySDL3_GetCurrentVideoDriver(void);
 SDL_DisplayID OVRenPySDL3_GetPrimaryDisplay(void);
