@@ -259,4 +259,17 @@ TEST_F(Sdl3Session, OneStopDuringStartUpEndsAnEngineThatDiscardsItsEarlyEvents) 
   EXPECT_EQ(std::find(log.begin(), log.end(), "game: went on"), log.end());
 }
 
+// The application's own SDL 3 catalog asks for the SDL 3 host too: its game plays on it.
+TEST_F(Sdl3Session, TheApplicationsSdl3CatalogPlaysOnTheSdl3Host) {
+  GameSetup setup = e2e::game({R"({"do": "log", "text": "game: played"})"});
+  setup.setId = "renpy-8.6.0.26121501-cp312-android";
+  GameSession session(setup);
+  ASSERT_EQ(session.play(), 0) << session.snapshots().back().json;
+  const Lines log = e2e::engineLog(session);
+  EXPECT_NE(std::find(log.begin(), log.end(), "game: played"), log.end()) << session.logFile("log.txt");
+  char hint[8];
+  ov_sdl3_hint("ORVALE_RENPY_HOST_LIFECYCLE", hint, sizeof hint);
+  EXPECT_STREQ(hint, "1") << "the SDL 3 backend ran the session's main loop";
+}
+
 }  // namespace
