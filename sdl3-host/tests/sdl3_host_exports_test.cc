@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "sdl3_host_fixture.h"
@@ -216,6 +217,49 @@ TEST_F(Sdl3HostTest, StopOffTheEngineThreadIsPushedThereForItsOwnSession) {
   events = takeEvents();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].type, static_cast<uint32_t>(SDL_EVENT_QUIT));
+}
+
+// While the engine thread starts and quits SDL over and over, other threads wake, stop and set the
+// audio as Java threads do: none of them calls into SDL but for the audio operations, and every
+// stop is handed to the engine thread.
+TEST_F(Sdl3HostTest, OtherThreadsStayOutOfSdlWhileTheEngineThreadStartsAndQuitsIt) {
+  start();
+  std::atomic<bool> running{true};
+  std::atomic<int> stops{0};
+  std::vector<std::thread> others;
+  for (int t = 0; t < 4; ++t) {
+    others.emplace_back([&] {
+      while (running.load()) {
+        ops->wake();
+        backend->request_stop();
+        ++stops;
+        ops->volume(0.5f);
+        ops->keep_audio_in_background(1);
+        (void)ops->audio_driver_name();
+      }
+    });
+  }
+  const uint64_t engine = ov_sdl3_thread_number();
+  // Until the others have been at it for a while, whatever the scheduler does.
+  for (int round = 0; round < 200 || stops.load() < 2000; ++round) {
+    ASSERT_TRUE(OVRenPySDL3_InitSubSystem(SDL_INIT_EVENTS | SDL_INIT_AUDIO));
+    ops->wake();
+    OVRenPySDL3_QuitSubSystem(SDL_INIT_EVENTS | SDL_INIT_AUDIO);
+  }
+  running.store(false);
+  for (std::thread &thread : others) thread.join();
+
+  const std::vector<std::string> audio = {"OVRenPySetAudioVolume", "OVRenPySetKeepAudioInBackground",
+                                          "GetCurrentAudioDriver"};
+  std::vector<std::string> off;
+  for (const OVSDL3CallRecord &call : ov_platform::SDL3Calls()) {
+    const std::string text = call.text;
+    bool allowed = false;
+    for (const std::string &name : audio) allowed = allowed || text.compare(0, name.size(), name) == 0;
+    if (call.thread != engine && !allowed) off.push_back(text);
+  }
+  EXPECT_EQ(off, std::vector<std::string>{});
+  EXPECT_EQ(recorded().posted.size(), static_cast<size_t>(stops.load())) << "each stop went to the engine thread";
 }
 
 }  // namespace

@@ -1,14 +1,18 @@
 #include "sdl3_host_fixture.h"
 
 #include <cstring>
+#include <mutex>
 
 namespace sdl3_test {
 namespace {
 
 std::thread::id g_mainThread;
+// Guards Recorded::posted, which the request_stop of any thread appends to.
+std::mutex g_postedMutex;
 
 int isMainThread() { return std::this_thread::get_id() == g_mainThread ? 1 : 0; }
 int postMainTask(void *arg, void (*fn)(void *)) {
+  std::lock_guard<std::mutex> lock(g_postedMutex);
   recorded().posted.emplace_back(arg, fn);
   return 0;
 }
@@ -65,8 +69,11 @@ void Sdl3HostTest::start(int width, int height) {
 }
 
 void Sdl3HostTest::runPostedTasks() {
-  auto posted = recorded().posted;
-  recorded().posted.clear();
+  std::vector<std::pair<void *, void (*)(void *)>> posted;
+  {
+    std::lock_guard<std::mutex> lock(g_postedMutex);
+    posted.swap(recorded().posted);
+  }
   for (auto &task : posted) task.second(task.first);
 }
 
