@@ -36,7 +36,8 @@ static SDL_JoystickID attach_virtual_controller(void) {
 /* Whether the slot's handle is one SDL still has open: after the engine quits SDL and starts it
  * again, SDL has freed it, and instance ids are not reused. */
 static bool slot_live(const Sdl3ControllerSlot *slot) {
-  return OVRenPySDL3_WasInit(SDL_INIT_JOYSTICK) != 0 && OVRenPySDL3_GetJoystickFromID(slot->instance_id) == slot->joystick;
+  return OVRenPySDL3_WasInit(SDL_INIT_JOYSTICK) != 0 &&
+         OVRenPySDL3_GetJoystickFromID(slot->instance_id) == slot->joystick;
 }
 
 /* A new virtual controller in the slot, opened, triggers at rest; the slot is left as it was on

@@ -196,7 +196,8 @@ TEST_F(Controllers, ASlotOutlivesAnSdlRestart) {
   restartSdl(SDL_INIT_GAMEPAD);
   clearCalls();
   ASSERT_EQ(extended(OV_RENPY_EXT_CONTROLLER_DETACH, kDevice), 0);
-  EXPECT_TRUE(calls({"CloseJoystick", "DetachVirtualJoystick", "SetJoystickVirtual"}).empty()) << "the old handle is dead";
+  EXPECT_TRUE(calls({"CloseJoystick", "DetachVirtualJoystick", "SetJoystickVirtual"}).empty())
+      << "the old handle is dead";
   EXPECT_EQ(extended(OV_RENPY_EXT_CONTROLLER_BUTTON, kDevice, 1, 1.0f), OV_RENPY_STATUS_WRONG_STATE);
 
   ASSERT_EQ(extended(OV_RENPY_EXT_CONTROLLER_ATTACH, kDevice), 0);

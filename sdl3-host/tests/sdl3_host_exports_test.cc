@@ -79,7 +79,8 @@ TEST_F(Sdl3HostTest, BindingAgainOverwritesTheCopy) {
 
 TEST_F(Sdl3HostTest, AudioOperationsReachTheBuildUnchanged) {
   bindShim();
-  EXPECT_EQ(reinterpret_cast<void *>(ops->audio_driver_name), reinterpret_cast<void *>(OVRenPySDL3_GetCurrentAudioDriver));
+  EXPECT_EQ(reinterpret_cast<void *>(ops->audio_driver_name),
+            reinterpret_cast<void *>(OVRenPySDL3_GetCurrentAudioDriver));
   ops->volume(0.25f);
   ops->keep_audio_in_background(7);
   int interrupted = 0, keep = 0;

@@ -42,7 +42,8 @@ TEST_P(PointerMapping, DownIsScaledClampedAndPressesButton1) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, PointerMapping,
     ::testing::Values(
-        PointerCase{"BottomRightCorner", 1.0f, 1.0f, 0, 0, {"OVRenPyMotion 7000000,1,1079,2399", "OVRenPyButton 7000000,1,1,1"}},
+        PointerCase{"BottomRightCorner", 1.0f, 1.0f, 0, 0,
+                    {"OVRenPyMotion 7000000,1,1079,2399", "OVRenPyButton 7000000,1,1,1"}},
         PointerCase{"Middle", 0.5f, 0.25f, 0, 0, {"OVRenPyMotion 7000000,1,540,600", "OVRenPyButton 7000000,1,1,1"}},
         PointerCase{"Origin", 0.0f, 0.0f, 0, 0, {"OVRenPyMotion 7000000,1,0,0", "OVRenPyButton 7000000,1,1,1"}},
         PointerCase{"XAboveOne", 1.01f, 0.5f, 0, 1, {}}, PointerCase{"NegativeY", 0.5f, -0.01f, 0, 1, {}},

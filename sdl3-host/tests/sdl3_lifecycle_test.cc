@@ -46,16 +46,19 @@ INSTANTIATE_TEST_SUITE_P(
                          false,
                          {{kBegin, 5, 0, 0}, {kBegin, 5, 0, 0}, {kEnd, 4, 1, 0}, {kEnd, 5, 1, 0}},
                          {kOn, kOff}},
-        InterruptionCase{"EndWithoutResumeLeavesTheBuildInterrupted", false, {{kBegin, 5, 0, 0}, {kEnd, 5, 0, 0}}, {kOn}},
-        InterruptionCase{"LowerSequenceBeginIsIgnored", false, {{kBegin, 5, 0, 0}, {kEnd, 5, 1, 0}, {kBegin, 3, 0, 0}},
-                         {kOn, kOff}},
+        InterruptionCase{
+            "EndWithoutResumeLeavesTheBuildInterrupted", false, {{kBegin, 5, 0, 0}, {kEnd, 5, 0, 0}}, {kOn}},
+        InterruptionCase{
+            "LowerSequenceBeginIsIgnored", false, {{kBegin, 5, 0, 0}, {kEnd, 5, 1, 0}, {kBegin, 3, 0, 0}}, {kOn, kOff}},
         InterruptionCase{"EndWithoutAnOpenInterruption", false, {{kEnd, 1, 1, 0}}, {}},
         InterruptionCase{"SequenceZeroIsInvalid", false, {{kBegin, 0, 0, 1}, {kEnd, 0, 1, 1}}, {}},
-        InterruptionCase{"RestartDuringAnInterruptionDoesNothing", true, {{kBegin, 2, 0, 0}, {kRestart, 0, 0, 0}},
-                         {kOn}},
+        InterruptionCase{
+            "RestartDuringAnInterruptionDoesNothing", true, {{kBegin, 2, 0, 0}, {kRestart, 0, 0, 0}}, {kOn}},
         InterruptionCase{"RestartWithAudioUpTogglesTheBuild", true, {{kRestart, 0, 0, 0}}, {kOn, kOff}},
         InterruptionCase{"RestartWithoutAudioDoesNothing", false, {{kRestart, 0, 0, 0}}, {}},
-        InterruptionCase{"RestartAfterAnEndedInterruption", true, {{kBegin, 2, 0, 0}, {kEnd, 2, 0, 0}, {kRestart, 0, 0, 0}},
+        InterruptionCase{"RestartAfterAnEndedInterruption",
+                         true,
+                         {{kBegin, 2, 0, 0}, {kEnd, 2, 0, 0}, {kRestart, 0, 0, 0}},
                          {kOn, kOn, kOff}}),
     [](const auto &info) { return std::string(info.param.name); });
 

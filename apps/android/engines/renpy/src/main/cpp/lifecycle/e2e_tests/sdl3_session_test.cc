@@ -35,7 +35,8 @@ GameSetup sdl3Game(std::vector<std::string> steps) {
 }
 
 std::string readUntilText(const std::string &text) {
-  return R"({"do": "read_events", "width": 640, "height": 360, "timeout": 60, "until": {"type": "textinput", "text": ")" +
+  return R"({"do": "read_events", "width": 640, "height": 360, "timeout": 60, )"
+         R"("until": {"type": "textinput", "text": ")" +
          text + R"("}})";
 }
 
@@ -253,8 +254,9 @@ TEST_F(Sdl3Session, OneStopDuringStartUpEndsAnEngineThatDiscardsItsEarlyEvents) 
   ASSERT_TRUE(stopped);
   EXPECT_EQ(session.states().back(), OV_RENPY_STATE_FINISHED) << session.snapshots().back().json;
   const Lines log = e2e::engineLog(session);
-  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string &line) { return line.rfind("discard: ", 0) == 0; }))
-      << session.logFile("log.txt");
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string &line) {
+    return line.rfind("discard: ", 0) == 0;
+  })) << session.logFile("log.txt");
   EXPECT_NE(std::find(log.begin(), log.end(), "host stop: quit event"), log.end()) << session.logFile("log.txt");
   EXPECT_EQ(std::find(log.begin(), log.end(), "game: went on"), log.end());
 }
