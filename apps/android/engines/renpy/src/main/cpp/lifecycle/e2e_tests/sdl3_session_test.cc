@@ -261,14 +261,22 @@ TEST_F(Sdl3Session, OneStopDuringStartUpEndsAnEngineThatDiscardsItsEarlyEvents) 
   EXPECT_EQ(std::find(log.begin(), log.end(), "game: went on"), log.end());
 }
 
-// The application's own SDL 3 catalog asks for the SDL 3 host too: its game plays on it.
+// The application's own SDL 3 catalog asks for the SDL 3 host too: its game opens its window on
+// the SDL 3 build and gets the tap.
 TEST_F(Sdl3Session, TheApplicationsSdl3CatalogPlaysOnTheSdl3Host) {
-  GameSetup setup = e2e::game({R"({"do": "log", "text": "game: played"})"});
+  GameSetup setup = e2e::game({R"({"do": "wait_tap", "width": 800, "height": 600, "timeout": 60})"});
   setup.setId = "renpy-8.6.0.26121501-cp312-android";
   GameSession session(setup);
-  ASSERT_EQ(session.play(), 0) << session.snapshots().back().json;
+  ASSERT_EQ(session.prepare(), "");
+  session.startSdlMain();
+  e2e::awaitEngineLine(session, "display: package=renpy.pygame driver=android size=800x600");
+  natives::input(OV_RENPY_INPUT_POINTER_DOWN, 0, 0, 0, 0.25f, 0.5f, 1);
+  natives::input(OV_RENPY_INPUT_POINTER_UP, 0, 0, 0, 0.25f, 0.5f, 2);
+  finish(session);
   const Lines log = e2e::engineLog(session);
-  EXPECT_NE(std::find(log.begin(), log.end(), "game: played"), log.end()) << session.logFile("log.txt");
+  EXPECT_NE(std::find(log.begin(), log.end(), "event: mousebuttonup button=1 x=200 y=300"), log.end())
+      << session.logFile("log.txt");
+  EXPECT_NE(std::find(log.begin(), log.end(), "wait: tap (mousebuttonup)"), log.end());
   char hint[8];
   ov_sdl3_hint("ORVALE_RENPY_HOST_LIFECYCLE", hint, sizeof hint);
   EXPECT_STREQ(hint, "1") << "the SDL 3 backend ran the session's main loop";
