@@ -4,37 +4,33 @@
 #include <string.h>
 
 #include "behaviour_modules.h"
-
-static int put(PyObject *event, const char *key, PyObject *value) {
-  if (value == NULL) {
-    return -1;
-  }
-  int status = PyDict_SetItemString(event, key, value);
-  Py_DECREF(value);
-  return status;
-}
+#include "event_fields.h"
 
 static int put_fields(PyObject *event, const SDL_Event *e) {
   switch (e->type) {
     case SDL_MOUSEMOTION:
-      return put(event, "x", PyLong_FromLong(e->motion.x)) || put(event, "y", PyLong_FromLong(e->motion.y));
+      return ov_event_put(event, "x", PyLong_FromLong(e->motion.x)) ||
+             ov_event_put(event, "y", PyLong_FromLong(e->motion.y));
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      return put(event, "x", PyLong_FromLong(e->button.x)) || put(event, "y", PyLong_FromLong(e->button.y)) ||
-             put(event, "button", PyLong_FromLong(e->button.button));
+      return ov_event_put(event, "x", PyLong_FromLong(e->button.x)) ||
+             ov_event_put(event, "y", PyLong_FromLong(e->button.y)) ||
+             ov_event_put(event, "button", PyLong_FromLong(e->button.button));
     case SDL_FINGERDOWN:
     case SDL_FINGERUP:
     case SDL_FINGERMOTION:
-      return put(event, "x", PyFloat_FromDouble(e->tfinger.x)) || put(event, "y", PyFloat_FromDouble(e->tfinger.y)) ||
-             put(event, "finger", PyLong_FromLongLong(e->tfinger.fingerId));
+      return ov_event_put(event, "x", PyFloat_FromDouble(e->tfinger.x)) ||
+             ov_event_put(event, "y", PyFloat_FromDouble(e->tfinger.y)) ||
+             ov_event_put(event, "finger", PyLong_FromLongLong(e->tfinger.fingerId));
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-      return put(event, "key", PyLong_FromLong(e->key.keysym.sym)) ||
-             put(event, "scancode", PyLong_FromLong(e->key.keysym.scancode));
+      return ov_event_put(event, "key", PyLong_FromLong(e->key.keysym.sym)) ||
+             ov_event_put(event, "scancode", PyLong_FromLong(e->key.keysym.scancode));
     case SDL_TEXTINPUT:
-      return put(event, "text", PyUnicode_DecodeUTF8(e->text.text, (Py_ssize_t)strlen(e->text.text), "replace"));
+      return ov_event_put(event, "text",
+                          PyUnicode_DecodeUTF8(e->text.text, (Py_ssize_t)strlen(e->text.text), "replace"));
     case SDL_WINDOWEVENT:
-      return put(event, "event", PyLong_FromLong(e->window.event));
+      return ov_event_put(event, "event", PyLong_FromLong(e->window.event));
     default:
       return 0;
   }
@@ -62,8 +58,8 @@ static PyObject *event_object(const SDL_Event *e) {
   if (event == NULL) {
     return NULL;
   }
-  if (put(event, "type", PyUnicode_FromString(type_name(e->type))) ||
-      put(event, "sdl_type", PyLong_FromUnsignedLong(e->type)) || put_fields(event, e)) {
+  if (ov_event_put(event, "type", PyUnicode_FromString(type_name(e->type))) ||
+      ov_event_put(event, "sdl_type", PyLong_FromUnsignedLong(e->type)) || put_fields(event, e)) {
     Py_DECREF(event);
     return NULL;
   }

@@ -2,17 +2,11 @@
  * "sdl_type" and the fields the engine reads, named as the SDL 2 event module names them. Engine
  * thread, under the GIL. */
 #include "sdl3_behaviour_modules.h"
+#include "event_fields.h"
 
 #include <string.h>
 
 #include "ov_platform/sdl3.h"
-
-static int put(PyObject *event, const char *key, PyObject *value) {
-  if (value == NULL) return -1;
-  int status = PyDict_SetItemString(event, key, value);
-  Py_DECREF(value);
-  return status;
-}
 
 static const char *type_name(uint32_t type) {
   switch (type) {
@@ -34,25 +28,29 @@ static const char *type_name(uint32_t type) {
 static int put_fields(PyObject *event, const SDL_Event *e) {
   switch (e->type) {
     case SDL_EVENT_MOUSE_MOTION:
-      return put(event, "x", PyLong_FromLong((long)e->motion.x)) || put(event, "y", PyLong_FromLong((long)e->motion.y));
+      return ov_event_put(event, "x", PyLong_FromLong((long)e->motion.x)) ||
+             ov_event_put(event, "y", PyLong_FromLong((long)e->motion.y));
     case SDL_EVENT_MOUSE_BUTTON_DOWN:
     case SDL_EVENT_MOUSE_BUTTON_UP:
-      return put(event, "x", PyLong_FromLong((long)e->button.x)) ||
-             put(event, "y", PyLong_FromLong((long)e->button.y)) ||
-             put(event, "button", PyLong_FromLong(e->button.button));
+      return ov_event_put(event, "x", PyLong_FromLong((long)e->button.x)) ||
+             ov_event_put(event, "y", PyLong_FromLong((long)e->button.y)) ||
+             ov_event_put(event, "button", PyLong_FromLong(e->button.button));
     case SDL_EVENT_MOUSE_WHEEL:
-      return put(event, "x", PyFloat_FromDouble(e->wheel.x)) || put(event, "y", PyFloat_FromDouble(e->wheel.y));
+      return ov_event_put(event, "x", PyFloat_FromDouble(e->wheel.x)) ||
+             ov_event_put(event, "y", PyFloat_FromDouble(e->wheel.y));
     case SDL_EVENT_KEY_DOWN:
     case SDL_EVENT_KEY_UP:
-      return put(event, "key", PyLong_FromUnsignedLong(e->key.key)) ||
-             put(event, "scancode", PyLong_FromUnsignedLong(e->key.scancode));
+      return ov_event_put(event, "key", PyLong_FromUnsignedLong(e->key.key)) ||
+             ov_event_put(event, "scancode", PyLong_FromUnsignedLong(e->key.scancode));
     case SDL_EVENT_TEXT_INPUT:
-      return put(event, "text", PyUnicode_DecodeUTF8(e->text.text, (Py_ssize_t)strlen(e->text.text), "replace"));
+      return ov_event_put(event, "text",
+                          PyUnicode_DecodeUTF8(e->text.text, (Py_ssize_t)strlen(e->text.text), "replace"));
     case SDL_EVENT_JOYSTICK_BUTTON_DOWN:
     case SDL_EVENT_JOYSTICK_BUTTON_UP:
-      return put(event, "button", PyLong_FromLong(e->jbutton.button));
+      return ov_event_put(event, "button", PyLong_FromLong(e->jbutton.button));
     case SDL_EVENT_JOYSTICK_AXIS_MOTION:
-      return put(event, "axis", PyLong_FromLong(e->jaxis.axis)) || put(event, "value", PyLong_FromLong(e->jaxis.value));
+      return ov_event_put(event, "axis", PyLong_FromLong(e->jaxis.axis)) ||
+             ov_event_put(event, "value", PyLong_FromLong(e->jaxis.value));
     default: return 0;
   }
 }
@@ -60,8 +58,8 @@ static int put_fields(PyObject *event, const SDL_Event *e) {
 static PyObject *event_object(const SDL_Event *e) {
   PyObject *event = PyDict_New();
   if (event == NULL) return NULL;
-  if (put(event, "type", PyUnicode_FromString(type_name(e->type))) ||
-      put(event, "sdl_type", PyLong_FromUnsignedLong(e->type)) || put_fields(event, e)) {
+  if (ov_event_put(event, "type", PyUnicode_FromString(type_name(e->type))) ||
+      ov_event_put(event, "sdl_type", PyLong_FromUnsignedLong(e->type)) || put_fields(event, e)) {
     Py_DECREF(event);
     return NULL;
   }
