@@ -1,6 +1,7 @@
-// Whole sessions of an engine build on SDL 3: Java through the bridge, which binds the SDL 3 host
-// that the cp312 substrate brought in, the runtime and the SDL 3 backend, into the SDL 3 build's
-// queue that the stand-in engine reads through the catalog set's pygame layer.
+// Whole sessions of an engine build on SDL 3 (the application's SDL 3 catalog): Java through the
+// bridge, which binds the SDL 3 host that the cp312 substrate brought in, the runtime and the SDL 3
+// backend, into the SDL 3 build's queue that the stand-in engine reads through the catalog's
+// pygame layer.
 #include <gtest/gtest.h>
 #include <ov_platform/sdl3_control.h>
 
@@ -25,7 +26,7 @@ using bridge_test::GameSetup;
 using e2e::finish;
 using Lines = std::vector<std::string>;
 
-constexpr char kSdl3SetId[] = "renpy-8.6.0.26120101-cp312-android";
+constexpr char kSdl3SetId[] = "renpy-8.6.0.26121501-cp312-android";
 constexpr int kScancodeA = 4, kControllerId = 7;
 
 GameSetup sdl3Game(std::vector<std::string> steps) {
@@ -261,12 +262,9 @@ TEST_F(Sdl3Session, OneStopDuringStartUpEndsAnEngineThatDiscardsItsEarlyEvents) 
   EXPECT_EQ(std::find(log.begin(), log.end(), "game: went on"), log.end());
 }
 
-// The application's own SDL 3 catalog asks for the SDL 3 host too: its game opens its window on
-// the SDL 3 build and gets the tap.
-TEST_F(Sdl3Session, TheApplicationsSdl3CatalogPlaysOnTheSdl3Host) {
-  GameSetup setup = e2e::game({R"({"do": "wait_tap", "width": 800, "height": 600, "timeout": 60})"});
-  setup.setId = "renpy-8.6.0.26121501-cp312-android";
-  GameSession session(setup);
+// A game waiting for a tap opens its window on the SDL 3 build and gets the tap.
+TEST_F(Sdl3Session, AGameWaitingForATapGetsIt) {
+  GameSession session(sdl3Game({R"({"do": "wait_tap", "width": 800, "height": 600, "timeout": 60})"}));
   ASSERT_EQ(session.prepare(), "");
   session.startSdlMain();
   e2e::awaitEngineLine(session, "display: package=renpy.pygame driver=android size=800x600");
