@@ -75,6 +75,7 @@ static int begin_main_loop(void) {
   OVRenPySDL3_SetHint("ORVALE_RENPY_HOST_LIFECYCLE", "1");
   atomic_fetch_add(&sdl3_session_generation, 1);
   sdl3_state.main_loop_active = true;
+  sdl3_arm_wake();
   return OV_RENPY_STATUS_OK;
 }
 

@@ -52,6 +52,7 @@ static int wheel(SDL_Window *window, const OVRenPyExtendedInputEventV1 *event) {
 }
 
 int sdl3_send_extended_input(const OVRenPyExtendedInputEventV1 *event) {
+  sdl3_arm_wake();
   if (event == NULL || event->size < OV_RENPY_EXTENDED_INPUT_EVENT_SIZE || event->reserved != 0)
     return OV_RENPY_STATUS_INVALID;
   if (!isfinite(event->value) || !isfinite(event->x) || !isfinite(event->y)) return OV_RENPY_STATUS_INVALID;

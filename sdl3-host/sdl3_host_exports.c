@@ -1,5 +1,6 @@
 /* The shim's exports for the engine bridge and the substrate: the bind with its operations table,
  * the viewport report and the audio reset, and the input reset the backend shares. */
+#include <stdatomic.h>
 #include <string.h>
 
 #include "ov_renpy/sdl3_host.h"
@@ -12,12 +13,33 @@ bool sdl3_copy_bridge(const OVRenPyAndroidHostBridgeV1 *bridge);
 /* SDL counts audio subsystem references; a bounded loop empties the count without trusting it. */
 enum { audio_quit_attempts = 64, mouse_buttons_released = 5 };
 
-/* Only the engine thread calls into SDL while SDL may be started or quit there: a wake from any
- * other thread does nothing, and the bridge's own wake (a pending call into the interpreter, the
- * per-frame drain) reaches the engine thread instead. */
-static void wake(void) {
-  if (!sdl3_on_main_thread()) return;
-  sdl3_push_typed_event(SDL_EVENT_USER);
+/* Raised by any thread's wake, lowered by the engine thread when it queues the wake event. */
+static atomic_bool wake_signalled;
+
+/* Any thread; never calls SDL, which the engine thread may be starting or quitting (the rules of
+ * queues/engine_wake.h). The engine thread's watch turns the signal into the event. */
+static void wake(void) { atomic_store(&wake_signalled, true); }
+
+/* SDL shows its watches a poll sentinel each time it pumps inside the engine's event wait or poll,
+ * on the pumping thread: a wake event queued then ends that wait at the pump. */
+static bool watch_pumps(void *userdata, SDL_Event *event) {
+  (void)userdata;
+  if (event->type != SDL_EVENT_POLL_SENTINEL || !atomic_load_explicit(&wake_signalled, memory_order_relaxed))
+    return true;
+  if (!sdl3_on_main_thread() || !atomic_exchange(&wake_signalled, false)) return true;
+  SDL_Event wake_event;
+  memset(&wake_event, 0, sizeof wake_event);
+  wake_event.type = SDL_EVENT_USER;
+  (void)OVRenPySDL3_PushEvent(&wake_event);
+  return true;
+}
+
+/* SDL forgets its watches when the engine quits its events: removing and adding again keeps one
+ * registration whatever happened since. */
+void sdl3_arm_wake(void) {
+  if (!sdl3_events_ready()) return;
+  OVRenPySDL3_RemoveEventWatch(watch_pumps, NULL);
+  (void)OVRenPySDL3_AddEventWatch(watch_pumps, NULL);
 }
 
 void sdl3_reset_input(void) {
@@ -68,6 +90,7 @@ SDL3_HOST_EXPORT const OVRenPySDL3HostOps *OVRenPySDL3AndroidBind(const OVRenPyA
 SDL3_HOST_EXPORT void OVRenPySDL3HostReportFrameViewport(int width, int height, const int viewport[4]) {
   /* The thread first: the state belongs to the engine thread. */
   if (!sdl3_on_main_thread() || !sdl3_state.main_loop_active || viewport == NULL) return;
+  sdl3_arm_wake();
   const OVRenPyAndroidHostBridgeV1 *bridge = sdl3_bridge();
   if (bridge->report_viewport != NULL) bridge->report_viewport(width, height, viewport);
   if (bridge->drain_main_tasks != NULL) bridge->drain_main_tasks();

@@ -61,6 +61,10 @@ void sdl3_push_typed_event(uint32_t type);
 /* The host's millisecond time as the nanoseconds every injection takes. */
 static inline uint64_t sdl3_time_ns(uint64_t time_ms) { return time_ms * 1000000u; }
 
+/* Engine thread: keeps the watch that turns a wake into an SDL user event registered with SDL's
+ * events; every engine-thread entry of the host calls it. */
+void sdl3_arm_wake(void);
+
 /* Releases every held key, button, touch and controller (main loop active only). */
 void sdl3_reset_input(void);
 

@@ -56,6 +56,7 @@ static int send_host_command(SDL_Window *window, const OVRenPyInputEventV1 *even
 }
 
 int sdl3_send_input(const OVRenPyInputEventV1 *event) {
+  sdl3_arm_wake();
   if (event == NULL) return OV_RENPY_STATUS_INVALID;
   SDL_Window *window = sdl3_focus_window();
   if (window == NULL || !sdl3_state.main_loop_active) return OV_RENPY_STATUS_WRONG_STATE;
@@ -72,6 +73,7 @@ int sdl3_send_input(const OVRenPyInputEventV1 *event) {
 }
 
 int sdl3_send_text(const char *utf8, uint32_t length) {
+  sdl3_arm_wake();
   if (utf8 == NULL || length < 1 || length > TEXT_LIMIT) return OV_RENPY_STATUS_INVALID;
   SDL_Window *window = sdl3_focus_window();
   if (window == NULL) return OV_RENPY_STATUS_WRONG_STATE;

@@ -35,6 +35,7 @@ static void restart_audio_output(void) {
 }
 
 int sdl3_forward_lifecycle(uint32_t type, const OVRenPyLifecycleDetailsV1 *details) {
+  sdl3_arm_wake();
   if (sdl3_state.bound_host == NULL) return OV_RENPY_STATUS_WRONG_STATE;
   switch (type) {
     case OV_RENPY_LIFECYCLE_STOP:

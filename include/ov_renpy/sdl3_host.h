@@ -2,8 +2,8 @@
  * Python 3.12 substrate imports. The shim sits on the application's SDL 3 build.
  *
  * OVRenPySDL3HostOps: a constant table of the shim without a header, returned by
- * OVRenPySDL3AndroidBind; the bridge only reads it. wake, reset_input and display_size run on the
- * engine thread; audio_driver_name, keep_audio_in_background and volume on any thread. */
+ * OVRenPySDL3AndroidBind; the bridge only reads it. reset_input and display_size run on the engine
+ * thread; wake, audio_driver_name, keep_audio_in_background and volume on any thread. */
 #ifndef OV_RENPY_SDL3_HOST_H
 #define OV_RENPY_SDL3_HOST_H
 
@@ -16,8 +16,8 @@ extern "C" {
 #endif
 
 typedef struct OVRenPySDL3HostOps {
-  /* Pushes an SDL user event (0x8000) once SDL's events are up. Engine thread only: another
-   * thread's call does nothing, since the engine thread may be starting or quitting SDL. */
+  /* Any thread: makes the engine's event wait return; never calls SDL (queues/engine_wake.h). The
+   * signal becomes an SDL user event (0x8000) at the engine thread's next pump. */
   void (*wake)(void);
   void (*reset_input)(void); /* releases all input the host holds down */
   void (*display_size)(int *width, int *height); /* unchanged when SDL knows no mode */

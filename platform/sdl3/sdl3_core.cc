@@ -1,6 +1,7 @@
 // Stand-in for the application's SDL 3 build (libSDL3.so, exports under SDL3_0.0.0): version,
 // subsystems with SDL's reference counts and dependencies, hints and the thread-safe event
 // queue. The parts a host never reaches (rendering, real audio) are not here.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -100,6 +101,7 @@ void subsystemEnded(SDL_InitFlags flag) {
   switch (flag) {
     case SDL_INIT_EVENTS:
       s.queue.clear();
+      s.watches.clear();
       break;
     case SDL_INIT_VIDEO:
       s.windows.clear();
@@ -209,25 +211,73 @@ OV_SDL3_EXPORT bool OVRenPySDL3_PushEvent(SDL_Event *event) {
   return pushLocked(*event, event->type == SDL_EVENT_TEXT_INPUT ? event->text.text : nullptr);
 }
 
-// Host input is queued as it is injected: nothing to gather.
-OV_SDL3_EXPORT void OVRenPySDL3_PumpEvents(void) {}
+namespace {
+
+// Shows the watches a poll sentinel, as SDL's pump does, with the lock released: a watch may push.
+void pumpUnlocked(std::unique_lock<std::mutex> &lock) {
+  const std::vector<std::pair<SDL_EventFilter, void *>> watches = g_sdl3.state.watches;
+  if (watches.empty()) return;
+  lock.unlock();
+  for (const auto &watch : watches) {
+    SDL_Event sentinel;
+    std::memset(&sentinel, 0, sizeof sentinel);
+    sentinel.type = SDL_EVENT_POLL_SENTINEL;
+    sentinel.common.timestamp = nowNs();
+    watch.first(watch.second, &sentinel);
+  }
+  lock.lock();
+}
+
+}  // namespace
+
+OV_SDL3_EXPORT bool OVRenPySDL3_AddEventWatch(SDL_EventFilter filter, void *userdata) {
+  std::lock_guard<std::mutex> lock(g_sdl3.mutex);
+  record("AddEventWatch");
+  if (filter == nullptr) return false;
+  g_sdl3.state.watches.emplace_back(filter, userdata);
+  return true;
+}
+
+OV_SDL3_EXPORT void OVRenPySDL3_RemoveEventWatch(SDL_EventFilter filter, void *userdata) {
+  std::lock_guard<std::mutex> lock(g_sdl3.mutex);
+  record("RemoveEventWatch");
+  auto &watches = g_sdl3.state.watches;
+  for (auto it = watches.begin(); it != watches.end(); ++it) {
+    if (it->first == filter && it->second == userdata) {
+      watches.erase(it);
+      return;
+    }
+  }
+}
+
+// Host input is queued as it is injected: a pump only shows the watches their sentinel.
+OV_SDL3_EXPORT void OVRenPySDL3_PumpEvents(void) {
+  std::unique_lock<std::mutex> lock(g_sdl3.mutex);
+  if (initialised(SDL_INIT_EVENTS)) pumpUnlocked(lock);
+}
 
 // Polls that find nothing are not recorded: the engine polls every frame.
 OV_SDL3_EXPORT bool OVRenPySDL3_PollEvent(SDL_Event *event) {
-  std::lock_guard<std::mutex> lock(g_sdl3.mutex);
-  if (!initialised(SDL_INIT_EVENTS)) return false;
-  return takeLocked(event);
-}
-
-OV_SDL3_EXPORT bool OVRenPySDL3_WaitEventTimeout(SDL_Event *event, int32_t timeout_ms) {
   std::unique_lock<std::mutex> lock(g_sdl3.mutex);
   if (!initialised(SDL_INIT_EVENTS)) return false;
+  pumpUnlocked(lock);
+  return initialised(SDL_INIT_EVENTS) && takeLocked(event);
+}
+
+// Pumps every millisecond until an event is there or the time is up, as SDL does on a video driver
+// without a wake-up; a push from another thread ends the millisecond early.
+OV_SDL3_EXPORT bool OVRenPySDL3_WaitEventTimeout(SDL_Event *event, int32_t timeout_ms) {
+  std::unique_lock<std::mutex> lock(g_sdl3.mutex);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
-  g_sdl3.queued.wait_until(lock, deadline, [] {
-    return !g_sdl3.state.queue.empty() || !initialised(SDL_INIT_EVENTS);
-  });
-  if (!initialised(SDL_INIT_EVENTS)) return false;
-  return takeLocked(event);
+  for (;;) {
+    if (!initialised(SDL_INIT_EVENTS)) return false;
+    pumpUnlocked(lock);
+    if (!initialised(SDL_INIT_EVENTS)) return false;
+    if (takeLocked(event)) return true;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return false;
+    g_sdl3.queued.wait_until(lock, std::min(deadline, now + std::chrono::milliseconds(1)));
+  }
 }
 
 OV_SDL3_EXPORT const char *OVRenPySDL3_GetCurrentAudioDriver(void) {

@@ -13,6 +13,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ov_platform/sdl3.h"
 #include "ov_platform/sdl3_control.h"
@@ -50,6 +52,7 @@ struct State {
   int subsystem_refs[kSubsystemBits] = {};
   std::deque<QueuedEvent> queue;
   std::map<std::string, std::string> hints;
+  std::vector<std::pair<SDL_EventFilter, void *>> watches;
   std::map<SDL_WindowID, std::unique_ptr<WindowState>> windows;
   SDL_WindowID next_window_id = 1;
   SDL_Window *keyboard_focus = nullptr;

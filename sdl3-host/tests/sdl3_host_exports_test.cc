@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 
 #include "sdl3_host_fixture.h"
@@ -176,22 +177,58 @@ TEST_F(Sdl3HostTest, ResetAudioStopsAfter64Attempts) {
   EXPECT_EQ(calls({"QuitSubSystem"}).size(), 64u);
 }
 
-TEST_F(Sdl3HostTest, WakePushesAUserEventOnlyOnTheEngineThreadOnceEventsAreUp) {
-  bindShim();
-  ops->wake();  // SDL's events are not up yet
-  EXPECT_TRUE(calls({"PushEvent"}).empty());
-  ASSERT_TRUE(OVRenPySDL3_InitSubSystem(SDL_INIT_EVENTS));
-  std::thread([this] { ops->wake(); }).join();
-  EXPECT_TRUE(calls({"PushEvent"}).empty()) << "another thread never calls into SDL";
+// A wake from any thread only raises a signal; the engine thread's next pump turns it into one
+// zeroed user event, however many wakes came, and nothing while SDL's events are down.
+TEST_F(Sdl3HostTest, WakeSignalsAndTheEngineThreadsPumpQueuesOneUserEvent) {
+  start();
+  const int rect[4] = {0, 0, 1080, 2400};
+  OVRenPySDL3HostReportFrameViewport(1080, 2400, rect);  // an engine-thread entry: the watch is armed
+  clearCalls();
+  std::thread([this] {
+    ops->wake();
+    ops->wake();
+  }).join();
   ops->wake();
-  const std::vector<SDL_Event> events = takeEvents();
+  EXPECT_TRUE(calls({}).empty()) << "a wake never calls SDL";
+  OVRenPySDL3_PumpEvents();
+  std::vector<SDL_Event> events = takeEvents();
   ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].type, static_cast<uint32_t>(SDL_EVENT_USER));
   SDL_Event zeroed;
   std::memset(&zeroed, 0, sizeof zeroed);
   zeroed.type = SDL_EVENT_USER;
   zeroed.common.timestamp = events[0].common.timestamp;  // stamped by SDL
   EXPECT_EQ(std::memcmp(&events[0], &zeroed, sizeof zeroed), 0);
+  OVRenPySDL3_PumpEvents();
+  EXPECT_TRUE(takeEvents().empty()) << "one event per signal";
+
+  // The engine quits and restarts its events: SDL forgot the watch, the next entry arms it again.
+  OVRenPySDL3_Quit();
+  ops->wake();
+  ASSERT_TRUE(OVRenPySDL3_InitSubSystem(SDL_INIT_VIDEO));
+  window = OVRenPySDL3_CreateWindow("again", 1080, 2400, 0);
+  OVRenPySDL3_PumpEvents();
+  EXPECT_TRUE(takeEvents().empty()) << "no watch yet";
+  ASSERT_EQ(key(OV_RENPY_INPUT_KEY_DOWN, 4), 0);
+  std::vector<uint32_t> types;
+  for (const SDL_Event &event : takeEvents()) types.push_back(event.type);  // a poll pumps too
+  EXPECT_EQ(types, (std::vector<uint32_t>{SDL_EVENT_KEY_DOWN, SDL_EVENT_USER})) << "the signal raised meanwhile is kept";
+}
+
+// The engine's own wait returns at a wake from another thread, at its next pump.
+TEST_F(Sdl3HostTest, AWakeEndsTheEnginesWait) {
+  start();
+  const int rect[4] = {0, 0, 1080, 2400};
+  OVRenPySDL3HostReportFrameViewport(1080, 2400, rect);
+  std::thread waker([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ops->wake();
+  });
+  SDL_Event event;
+  const auto begun = std::chrono::steady_clock::now();
+  ASSERT_TRUE(OVRenPySDL3_WaitEventTimeout(&event, 60000));
+  waker.join();
+  EXPECT_EQ(event.type, static_cast<uint32_t>(SDL_EVENT_USER));
+  EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(30)) << "not the wait's own end";
 }
 
 // A stop asked for on another thread is pushed on the engine thread, for the session it was

@@ -55,6 +55,7 @@ enum {
   SDL_EVENT_JOYSTICK_BUTTON_UP = 0x604,
   SDL_EVENT_JOYSTICK_ADDED = 0x605,
   SDL_EVENT_JOYSTICK_REMOVED = 0x606,
+  SDL_EVENT_POLL_SENTINEL = 0x7F00, /* seen by event watches at each pump, never queued */
   SDL_EVENT_USER = 0x8000
 };
 
@@ -230,7 +231,12 @@ void OVRenPySDL3_Quit(void);
 bool OVRenPySDL3_SetHint(const char *name, const char *value);
 const char *OVRenPySDL3_GetError(void);
 
-/* Events: thread-safe queue, as in SDL. */
+/* Events: thread-safe queue, as in SDL. A wait pumps every millisecond (the Android build's video
+ * driver has no wake-up); each pump shows the event watches a poll sentinel on the pumping thread.
+ * SDL forgets every watch when its events subsystem quits. */
+typedef bool (*SDL_EventFilter)(void *userdata, SDL_Event *event);
+bool OVRenPySDL3_AddEventWatch(SDL_EventFilter filter, void *userdata);
+void OVRenPySDL3_RemoveEventWatch(SDL_EventFilter filter, void *userdata);
 bool OVRenPySDL3_PushEvent(SDL_Event *event);
 void OVRenPySDL3_PumpEvents(void);
 bool OVRenPySDL3_PollEvent(SDL_Event *event);

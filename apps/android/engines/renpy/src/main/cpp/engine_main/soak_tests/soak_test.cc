@@ -77,7 +77,8 @@ void callNatives(std::mt19937 &random, jobject surface) {
   }
 }
 
-TEST(SoakTest, ManySessionsWithJavaThreadsCallingThroughoutAndNewSdlThreads) {
+// Sessions of the module set setId (empty: the substrate's own).
+void soak(const std::string &setId) {
   const int sessions = envNumber("OV_SOAK_SESSIONS", 24);
   std::mt19937 random(static_cast<unsigned>(envNumber("OV_SOAK_SEED", 20261219)));
   std::atomic<bool> running{true};
@@ -101,6 +102,7 @@ TEST(SoakTest, ManySessionsWithJavaThreadsCallingThroughoutAndNewSdlThreads) {
     // The game waits for a tap it never gets, then works, then ends by itself: a stop may come
     // while it waits, while it is busy, or never.
     GameSetup setup;
+    setup.setId = setId;
     setup.steps = {R"({"do": "startup"})",
                    R"({"do": "read_events", "timeout": 0.3, "until": {"type": "keyup", "scancode": 99}})",
                    R"({"do": "busy", "seconds": 0.2})", R"({"do": "exit", "code": 0})"};
@@ -154,6 +156,14 @@ TEST(SoakTest, ManySessionsWithJavaThreadsCallingThroughoutAndNewSdlThreads) {
   // A sanitizer's own bookkeeping (ASan's quarantine, TSan's shadow) grows with every allocation.
   EXPECT_LE(residentKb(), residentAfterFirst + 96 * 1024) << "resident memory grew past the bound";
 #endif
+}
+
+TEST(SoakTest, ManySessionsWithJavaThreadsCallingThroughoutAndNewSdlThreads) { soak(""); }
+
+// The same on the application's SDL 3 catalog: the SDL 3 host is bound, its backend runs every
+// session, and the Java threads' wakes reach it.
+TEST(SoakTest, ManySdl3SessionsWithJavaThreadsCallingThroughoutAndNewSdlThreads) {
+  soak("renpy-8.6.0.26121501-cp312-android");
 }
 
 }  // namespace
