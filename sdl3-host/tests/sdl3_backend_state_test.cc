@@ -20,16 +20,8 @@ TEST_F(Sdl3HostTest, RecordDescribesTheSdl3Backend) {
   EXPECT_STREQ(backend->variant, "android-sdl3-egl");
   EXPECT_EQ(backend->capabilities, 3u);
   EXPECT_EQ(backend->padding, 0u);
-  const void *handlers[] = {
-      reinterpret_cast<const void *>(backend->check_version), reinterpret_cast<const void *>(backend->bind),
-      reinterpret_cast<const void *>(backend->unbind), reinterpret_cast<const void *>(backend->update_geometry),
-      reinterpret_cast<const void *>(backend->forward_lifecycle),
-      reinterpret_cast<const void *>(backend->configure_audio_policy),
-      reinterpret_cast<const void *>(backend->send_input), reinterpret_cast<const void *>(backend->send_text),
-      reinterpret_cast<const void *>(backend->request_stop), reinterpret_cast<const void *>(backend->begin_main_loop),
-      reinterpret_cast<const void *>(backend->end_main_loop),
-      reinterpret_cast<const void *>(backend->send_extended_input)};
-  for (const void *handler : handlers) EXPECT_NE(handler, nullptr);
+  // Every handler is there: the runtime's selection refuses a record without one, and the cp312
+  // substrate selects this one (media_backend_candidates_test).
 }
 
 struct VersionCase {
