@@ -1,5 +1,7 @@
 /* The backend's table and the handlers that bind it to a host view and run its main loop. */
 #include <math.h>
+#include <stdatomic.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -118,16 +120,36 @@ static int send_text(const char *utf8, uint32_t length) {
   return pushed ? OV_RENPY_STATUS_OK : OV_RENPY_STATUS_FAILURE;
 }
 
-/* Any thread: SDL's event queue is thread-safe. */
-static int request_stop(void) {
+/* Counts main loops, so a quit handed over for one session never reaches the next. Written on the
+ * engine thread, read from any. */
+static atomic_uint sdl2_main_loop_generation;
+
+static int push_quit(void) {
   if (!sdl2_events_ready()) return OV_RENPY_STATUS_OK;
   SDL_Event event = sdl2_new_event(SDL_QUIT);
   return SDL_PushEvent(&event) == 1 ? OV_RENPY_STATUS_OK : OV_RENPY_STATUS_FAILURE;
 }
 
+/* Engine thread: the quit for the main loop that ran when the stop was asked for. */
+static void push_quit_for_main_loop(void *generation) {
+  if (!sdl2_state.main_loop_active || (uintptr_t)generation != atomic_load(&sdl2_main_loop_generation)) return;
+  (void)push_quit();
+}
+
+/* Any thread. Off the engine thread SDL is not touched, since the engine thread may be starting
+ * or quitting its event system (a destroy from another thread ends up here): the push is handed
+ * to the engine thread through the main-thread queue, whose post also wakes it. */
+static int request_stop(void) {
+  if (host_bridge_is_main_thread()) return push_quit();
+  const uintptr_t generation = atomic_load(&sdl2_main_loop_generation);
+  (void)host_bridge_post_main_task((void *)generation, push_quit_for_main_loop);
+  return OV_RENPY_STATUS_OK;
+}
+
 static int begin_main_loop(void) {
   if (!host_bridge_is_main_thread()) return OV_RENPY_STATUS_NOT_MAIN_THREAD;
   if (sdl2_state.host_view == NULL || sdl2_state.main_loop_active) return OV_RENPY_STATUS_WRONG_STATE;
+  atomic_fetch_add(&sdl2_main_loop_generation, 1);
   sdl2_state.main_loop_active = true;
   sdl2_backend_reset_keyboard();
   SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "aaudio,openslES", SDL_HINT_DEFAULT);

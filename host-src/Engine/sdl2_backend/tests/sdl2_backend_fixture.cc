@@ -3,7 +3,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 extern "C" {
 #include "host_bridge_client.h"
@@ -23,6 +25,15 @@ int runtime_token = 0;
 
 int is_main_thread() { return std::this_thread::get_id() == main_thread; }
 void drain_main_tasks() { ++recorded().drains; }
+
+// Tasks posted from any thread wait here until the test thread runs them.
+std::mutex posted_mutex;
+std::vector<std::pair<void *, void (*)(void *)>> posted;
+int post_main_task(void *arg, void (*fn)(void *)) {
+  std::lock_guard<std::mutex> lock(posted_mutex);
+  posted.emplace_back(arg, fn);
+  return 0;
+}
 void update_cursor(float x, float y, int visible) { recorded().cursors.push_back({x, y, visible}); }
 void report_viewport(int width, int height, const int32_t rect[4]) {
   recorded().viewports.push_back({width, height, rect[0], rect[1], rect[2], rect[3]});
@@ -39,6 +50,7 @@ void bind_bridge() {
   table.size = OV_RENPY_HOST_BRIDGE_SIZE;
   table.is_main_thread = is_main_thread;
   table.drain_main_tasks = drain_main_tasks;
+  table.post_main_task = post_main_task;
   table.update_cursor = update_cursor;
   table.report_viewport = report_viewport;
   host_bridge_bind(&table);
@@ -49,6 +61,16 @@ void bind_bridge() {
 Recorded &recorded() {
   static Recorded r;
   return r;
+}
+
+size_t run_posted_main_tasks() {
+  std::vector<std::pair<void *, void (*)(void *)>> tasks;
+  {
+    std::lock_guard<std::mutex> lock(posted_mutex);
+    tasks.swap(posted);
+  }
+  for (auto &task : tasks) task.second(task.first);
+  return tasks.size();
 }
 
 RenPyRuntime *fake_runtime() { return reinterpret_cast<RenPyRuntime *>(&runtime_token); }

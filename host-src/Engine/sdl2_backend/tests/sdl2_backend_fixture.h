@@ -29,6 +29,9 @@ struct Recorded {
 };
 Recorded &recorded();
 
+// Runs, on the calling thread, the tasks posted to the bridge's main-thread queue; answers how many.
+size_t run_posted_main_tasks();
+
 // The runtime handle the backend is given; the recording stubs accept only this one.
 RenPyRuntime *fake_runtime();
 

@@ -165,11 +165,26 @@ TEST_F(Sdl2Binding, RefusedTeardownsTouchNeitherInputNorSdl) {
   EXPECT_EQ(recorded().error, "SDL 2 backend main-loop teardown failed (4)");
 }
 
-TEST_F(Sdl2Binding, StopRequestPushesQuitFromAnyThread) {
+TEST_F(Sdl2Binding, StopRequestPushesQuitOnTheEngineThreadOnly) {
   start();
+  EXPECT_EQ(backend->request_stop(), 0);
+  EXPECT_EQ(take({SDL_QUIT}).size(), 1u) << "on the engine thread the quit is pushed at once";
+
+  // Off the engine thread SDL is not touched: the engine thread may be quitting it meanwhile.
+  std::vector<SDL_Event> pushed;
+  SDL_AddEventWatch(record_pushed, &pushed);
   EXPECT_EQ(off_main([&] { return backend->request_stop(); }), 0);
-  std::vector<SDL_Event> quit = take({SDL_QUIT});
-  ASSERT_EQ(quit.size(), 1u);
+  EXPECT_TRUE(pushed.empty());
+  EXPECT_EQ(run_posted_main_tasks(), 1u);
+  EXPECT_EQ(take({SDL_QUIT}).size(), 1u) << "the engine thread pushes the handed-over quit";
+  SDL_DelEventWatch(record_pushed, &pushed);
+
+  // A quit handed over for one main loop never reaches the next one.
+  EXPECT_EQ(off_main([&] { return backend->request_stop(); }), 0);
+  ASSERT_EQ(backend->end_main_loop(fake_runtime(), 0), 0);
+  start();
+  EXPECT_EQ(run_posted_main_tasks(), 1u);
+  EXPECT_TRUE(take({SDL_QUIT}).empty());
 }
 
 TEST_F(Sdl2Binding, ViewportReportsOnlyWhileTheLoopRuns) {
