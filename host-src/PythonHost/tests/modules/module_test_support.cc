@@ -18,7 +18,11 @@ PyObject *set_exit_requested(PyObject *, PyObject *value) {
   Py_RETURN_NONE;
 }
 
+// How often the pause state was asked for, so a test can act once a wait has begun.
+PyObject *paused_queries(PyObject *, PyObject *) { return PyLong_FromLong(recording_bridge::record().paused_queries.load()); }
+
 PyMethodDef host_methods[] = {{"set_paused", set_paused, METH_O, nullptr},
+                              {"paused_queries", paused_queries, METH_NOARGS, nullptr},
                               {"set_exit_requested", set_exit_requested, METH_O, nullptr},
                               {nullptr, nullptr, 0, nullptr}};
 #if PY_MAJOR_VERSION >= 3

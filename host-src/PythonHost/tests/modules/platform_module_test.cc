@@ -291,8 +291,12 @@ TEST_F(PLATFORM_SUITE, WaitForResumeReleasesTheLockAndRunsHostTasks) {
   host().paused = true;
   static int tasks_ran;
   recording_bridge::post([](void *) { ++tasks_ran; }, nullptr);
-  // The other thread can only resume the activity while the waiting thread lets go of the lock.
+  // The other thread can only resume the activity while the waiting thread lets go of the lock,
+  // and resumes it only once the wait has begun (else the wait would find nothing to wait for).
+  const int queries_before = host().paused_queries.load();
   ASSERT_EQ(run("def resume():\n"
+                "  while host.paused_queries() <= " + std::to_string(queries_before) + ":\n"
+                "    time.sleep(0.001)\n"
                 "  time.sleep(0.05)\n"
                 "  host.set_paused(False)\n"
                 "t = threading.Thread(target=resume)\n"

@@ -31,7 +31,10 @@ int activity_focused() {
   ++record().focused_queries;
   return record().focused;
 }
-int activity_paused() { return record().paused ? 1 : 0; }
+int activity_paused() {
+  ++record().paused_queries;
+  return record().paused ? 1 : 0;
+}
 int is_speaking() {
   ++record().speaking_queries;
   return record().speaking;

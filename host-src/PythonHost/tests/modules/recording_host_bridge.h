@@ -30,7 +30,7 @@ struct HostRecord {
   std::vector<std::pair<int, int>> key_maps;
   std::vector<VideoSource> videos;
   std::vector<int64_t> video_states, video_stops;
-  std::atomic<int> stop_speech{0}, first_frame{0}, focused_queries{0}, speaking_queries{0};
+  std::atomic<int> stop_speech{0}, first_frame{0}, focused_queries{0}, speaking_queries{0}, paused_queries{0};
 
   // Answers.
   std::atomic<int> open_url_answer{1}, speak_answer{1}, focused{1}, speaking{1}, haptic_answer{1}, exit_answer{1};
