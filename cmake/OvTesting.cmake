@@ -4,7 +4,8 @@ include(GoogleTest)
 # ov_add_gtest(<name> SOURCES ... [LIBS ...] [ENV ...] [FAIL_OUTPUT <regex>]): a GoogleTest binary
 # whose every test case is a ctest entry of its own, so each case runs in a fresh process (much
 # state here is process-wide by design: one session, one substrate, one interpreter, one JVM).
-# A case whose output matches FAIL_OUTPUT fails (such as -Xcheck:jni's warnings).
+# A case whose output matches FAIL_OUTPUT fails (such as -Xcheck:jni's warnings). Each case carries
+# its binary's name as a label, so a sanitizer run can pick binaries (ctest -L).
 function(ov_add_gtest name)
   cmake_parse_arguments(T "" "TIMEOUT;FAIL_OUTPUT" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT T_TIMEOUT)
@@ -18,7 +19,7 @@ function(ov_add_gtest name)
   if(T_ENV)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${T_ENV}")
   endif()
-  set(properties TIMEOUT ${T_TIMEOUT})
+  set(properties TIMEOUT ${T_TIMEOUT} LABELS ${name})
   if(T_FAIL_OUTPUT)
     list(APPEND properties FAIL_REGULAR_EXPRESSION "${T_FAIL_OUTPUT}")
   endif()

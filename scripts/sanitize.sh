@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the tree with sanitizers in a build tree of its own and runs its tests there.
+#   scripts/sanitize.sh asan   AddressSanitizer + UndefinedBehaviorSanitizer, the whole tree and
+#                              every test (build-asan-ubsan; OV_ASAN_UBSAN_BUILD_DIR)
+#   scripts/sanitize.sh tsan   ThreadSanitizer, the bridge's and the runtime's tests (build-tsan;
+#                              OV_TSAN_BUILD_DIR)
+# Further arguments go to ctest (for example -R to pick cases). OV_JOBS sets the parallelism.
+#
+# The JVM catches SIGSEGV on purpose (null checks, safepoints), so the sanitizers leave that
+# signal to it; processes that are not built with the sanitizer themselves (java, cmake, pyenv's
+# python) get the runtime preloaded, since an instrumented library must not load before it. The
+# suppression files hold only what the JVM and the interpreter do inside themselves.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+mode=${1:?usage: sanitize.sh asan|tsan [ctest arguments]}
+shift
+jobs=${OV_JOBS:-$(nproc)}
+supp=$top/scripts/sanitizers
+
+"$top/scripts/install-deps.sh"
+case $mode in
+  asan)
+    build=${OV_ASAN_UBSAN_BUILD_DIR:-$top/build-asan-ubsan}
+    cmake -S "$top" -B "$build" -G Ninja -DOV_SANITIZE=address,undefined
+    cmake --build "$build" -j "$jobs"
+    export LD_PRELOAD="$(gcc -print-file-name=libasan.so) $(gcc -print-file-name=libubsan.so)"
+    # Python's small-object allocator would hide overruns of the objects the modules fill.
+    export PYTHONMALLOC=malloc
+    export ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1:detect_leaks=1:verify_asan_link_order=0:detect_odr_violation=0:strict_string_checks=1:detect_stack_use_after_return=0
+    export LSAN_OPTIONS=suppressions=$supp/lsan.supp:print_suppressions=0
+    export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp
+    # Valgrind cannot run an instrumented binary; those cases have ASan here instead.
+    selection=(-E '\.UnderValgrind$')
+    ;;
+  tsan)
+    build=${OV_TSAN_BUILD_DIR:-$top/build-tsan}
+    cmake -S "$top" -B "$build" -G Ninja -DOV_SANITIZE=thread
+    labels='^(bridge_.*|substrate_cp(312|39)_tests|session_runner_.*|sdl2_backend_tests|runtime_abi_tests|session_outcome_tests)$'
+    # The test binaries of those labels (a case's label is its binary's name).
+    mapfile -t targets < <(ninja -C "$build" -t targets all | grep -oE '^bin/[a-z0-9_]+:' | tr -d : | sed 's|^bin/||' |
+                           grep -E "$labels" | sort -u)
+    cmake --build "$build" -j "$jobs" --target "${targets[@]}"
+    export TSAN_OPTIONS="handle_segv=0:halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
+    export LD_PRELOAD="$(gcc -print-file-name=libtsan.so)"
+    selection=(-L "$labels")
+    ;;
+  *) echo "unknown mode $mode (asan or tsan)" >&2; exit 2 ;;
+esac
+cd "$build"
+ctest --output-on-failure -j "$jobs" --timeout 600 "${selection[@]}" "$@"
