@@ -18,6 +18,7 @@ packages=(
   cython3
   ca-certificates
   valgrind
+  clang libclang-rt-14-dev llvm  # the fuzzers (libFuzzer) and the sanitizer runtimes
   libssl-dev openssl
 )
 

@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# The test command: installs what is missing, configures, builds everything and runs every test.
+# The test command: installs what is missing, configures, builds everything and runs every test;
+# then the same tree under AddressSanitizer + UndefinedBehaviorSanitizer (every test) and under
+# ThreadSanitizer (the bridge's and the runtime's tests), and the fuzzers for a bounded time, each
+# in a build tree of its own beside the plain one. OV_TEST_PLAIN_ONLY=1 stops after the plain run.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${OV_BUILD_DIR:-$top/build}
@@ -8,5 +11,12 @@ jobs=${OV_JOBS:-$(nproc)}
 "$top/scripts/install-deps.sh"
 cmake -S "$top" -B "$build" -G Ninja
 cmake --build "$build" -j "$jobs"
-cd "$build"
-ctest --output-on-failure -j "$jobs" --timeout 300
+(cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 300)
+
+[ "${OV_TEST_PLAIN_ONLY:-0}" = 1 ] && exit 0
+export OV_ASAN_UBSAN_BUILD_DIR=${OV_ASAN_UBSAN_BUILD_DIR:-$build-asan-ubsan}
+export OV_TSAN_BUILD_DIR=${OV_TSAN_BUILD_DIR:-$build-tsan}
+export OV_FUZZ_BUILD_DIR=${OV_FUZZ_BUILD_DIR:-$build-fuzz}
+"$top/scripts/sanitize.sh" asan
+"$top/scripts/sanitize.sh" tsan
+"$top/scripts/fuzz.sh"
