@@ -90,8 +90,12 @@ static bool reference_text(const uint8_t *s, size_t n) {
   return true;
 }
 
+/* The claimed size that stands for a null record. */
+#define NULL_RECORD 0xFFFFFFFFu
+
 /* A block of exactly `claimed` bytes (at least the size field) holding the record's first bytes. */
 static void *record_block(const void *record, size_t record_size, uint32_t claimed) {
+  if (claimed == NULL_RECORD) return NULL;
   size_t block = claimed < 4 ? 4 : claimed;
   unsigned char *copy = malloc(block);
   memset(copy, 0x5A, block);
@@ -105,6 +109,7 @@ static uint32_t claimed_size(OvFuzzInput *in, uint32_t full) {
     case 0: return full - 1;
     case 1: return full + 8;
     case 2: return ov_fuzz_u8(in);
+    case 3: return ov_fuzz_u8(in) == 0 ? NULL_RECORD : full;
     default: return full;
   }
 }
@@ -123,9 +128,10 @@ static int send_input(OvFuzzInput *in) {
   uint32_t was_down = runtime.backend.pointer_down;
   int status = runtime_send_input(&runtime, block);
   free(block);
-  if (claimed < sizeof e) OV_FUZZ_CHECK(status == OV_RENPY_STATUS_INVALID);
+  if (claimed < sizeof e || claimed == NULL_RECORD) OV_FUZZ_CHECK(status == OV_RENPY_STATUS_INVALID);
   uint32_t state = atomic_load(&runtime.state);
-  if (e.modifiers && claimed >= sizeof e && (state == OV_RENPY_STATE_RUNNING || state == OV_RENPY_STATE_STOPPING))
+  bool taken = state == OV_RENPY_STATE_RUNNING || state == OV_RENPY_STATE_STOPPING;
+  if (e.modifiers && claimed >= sizeof e && claimed != NULL_RECORD && taken)
     OV_FUZZ_CHECK(status == OV_RENPY_STATUS_INPUT_REFUSED);
   if (status == 0 && e.type == OV_RENPY_INPUT_POINTER_DOWN) OV_FUZZ_CHECK(!was_down && runtime.backend.pointer_down);
   return status;
@@ -138,9 +144,11 @@ static int send_text(OvFuzzInput *in) {
   in->data += n, in->size -= n;
   size_t length;
   uint8_t *text = ov_fuzz_rest(&part, &length); /* no NUL after it */
-  bool acceptable = runtime_text_acceptable((const char *)text, (uint32_t)length);
-  OV_FUZZ_CHECK(acceptable == reference_text(text, length));
-  int status = runtime_send_text(&runtime, (const char *)text, (uint32_t)length);
+  bool null_text = length == 1 && text[0] == 0xEE;
+  const char *given = null_text ? NULL : (const char *)text;
+  bool acceptable = runtime_text_acceptable(given, (uint32_t)length);
+  OV_FUZZ_CHECK(acceptable == (!null_text && reference_text(text, length)));
+  int status = runtime_send_text(&runtime, given, (uint32_t)length);
   if (!acceptable) OV_FUZZ_CHECK(status == OV_RENPY_STATUS_INVALID);
   free(text);
   return status;
@@ -160,7 +168,7 @@ static int send_extended(OvFuzzInput *in) {
   void *block = record_block(&e, sizeof e, claimed);
   int status = runtime_send_extended_input(&runtime, block);
   free(block);
-  if (claimed < sizeof e || e.reserved) OV_FUZZ_CHECK(status == OV_RENPY_STATUS_INVALID);
+  if (claimed < sizeof e || claimed == NULL_RECORD || e.reserved) OV_FUZZ_CHECK(status == OV_RENPY_STATUS_INVALID);
   return status;
 }
 
