@@ -4,11 +4,16 @@
 
 #include <dlfcn.h>
 #include <jni.h>
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 typedef int (*MainFunction)(int argc, char *argv[]);
+
+/* Taken by the SDL thread as it ends and by the joiner once Thread.join returned: Java's join
+ * orders the two already, and the mutex shows that order to native tools (ThreadSanitizer). */
+static pthread_mutex_t ended_handoff = PTHREAD_MUTEX_INITIALIZER;
 
 /* A copy of a Java string in modified UTF-8 (what SDL passes too), or NULL. Free with free(). */
 static char *copyJavaString(JNIEnv *env, jstring text) {
@@ -92,5 +97,14 @@ JNIEXPORT jint JNICALL Java_com_nurv_orvale_platform_SdlMainThread_nativeRunMain
   }
   free(function);
   free(library);
+  pthread_mutex_lock(&ended_handoff);
+  pthread_mutex_unlock(&ended_handoff);
   return status;
+}
+
+JNIEXPORT void JNICALL Java_com_nurv_orvale_platform_SdlMainThread_nativeJoined(JNIEnv *env, jclass cls) {
+  (void)env;
+  (void)cls;
+  pthread_mutex_lock(&ended_handoff);
+  pthread_mutex_unlock(&ended_handoff);
 }

@@ -34,6 +34,7 @@ public final class SdlMainThread {
         if (thread.isAlive() || thread.getState() == Thread.State.NEW) {
             throw new IllegalStateException("SDLThread has not ended");
         }
+        nativeJoined();
         return result;
     }
 
@@ -66,6 +67,12 @@ public final class SdlMainThread {
     }
 
     private static native boolean nativeWindowFocusChanged(boolean hasFocus);
+
+    /**
+     * Orders what the ended SDL thread wrote natively before what the caller reads next, in a way
+     * native tools see (a thread sanitizer does not see Thread.join).
+     */
+    private static native void nativeJoined();
 
     private static native int nativeRunMain(String libraryPath, String function, String[] arguments);
 }
