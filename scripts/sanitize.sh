@@ -7,8 +7,10 @@
 # Further arguments go to ctest (for example -R to pick cases). OV_JOBS sets the parallelism.
 #
 # The JVM catches SIGSEGV on purpose (null checks, safepoints), so the sanitizers leave that
-# signal to it; processes that are not built with the sanitizer themselves (java, cmake, pyenv's
-# python) get the runtime preloaded, since an instrumented library must not load before it. The
+# signal to it. Under ASan, processes that are not built with the sanitizer themselves (java,
+# cmake, pyenv's python) get the runtime preloaded, since an instrumented library must not load
+# before it; the TSan selection runs only its own instrumented binaries, and TSan preloaded into
+# other processes stalls them. The
 # suppression files hold only what the JVM and the interpreter do inside themselves.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -41,7 +43,6 @@ case $mode in
                            grep -E "$labels" | sort -u)
     cmake --build "$build" -j "$jobs" --target "${targets[@]}"
     export TSAN_OPTIONS="handle_segv=0:halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
-    export LD_PRELOAD="$(gcc -print-file-name=libtsan.so)"
     selection=(-L "$labels")
     ;;
   *) echo "unknown mode $mode (asan or tsan)" >&2; exit 2 ;;
