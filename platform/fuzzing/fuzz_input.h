@@ -27,29 +27,17 @@ static inline void ov_fuzz_take(OvFuzzInput *in, void *out, size_t n) {
   in->size -= got;
 }
 
-static inline uint8_t ov_fuzz_u8(OvFuzzInput *in) {
-  uint8_t v;
-  ov_fuzz_take(in, &v, sizeof v);
-  return v;
-}
-
-static inline uint32_t ov_fuzz_u32(OvFuzzInput *in) {
-  uint32_t v;
-  ov_fuzz_take(in, &v, sizeof v);
-  return v;
-}
-
-static inline uint64_t ov_fuzz_u64(OvFuzzInput *in) {
-  uint64_t v;
-  ov_fuzz_take(in, &v, sizeof v);
-  return v;
-}
-
-static inline float ov_fuzz_f32(OvFuzzInput *in) {
-  float v;
-  ov_fuzz_take(in, &v, sizeof v);
-  return v;
-}
+/* ov_fuzz_u8, ov_fuzz_u32 and ov_fuzz_f32: the next field of that type. */
+#define OV_FUZZ_FIELD(name, type)                  \
+  static inline type name(OvFuzzInput *in) {       \
+    type v;                                        \
+    ov_fuzz_take(in, &v, sizeof v);                \
+    return v;                                      \
+  }
+OV_FUZZ_FIELD(ov_fuzz_u8, uint8_t)
+OV_FUZZ_FIELD(ov_fuzz_u32, uint32_t)
+OV_FUZZ_FIELD(ov_fuzz_f32, float)
+#undef OV_FUZZ_FIELD
 
 /* The bytes up to the next NUL (or the end), as a fresh heap copy of exactly that length plus
  * its NUL, so a read past the text is caught; *length receives the byte count. Free it. */
