@@ -25,14 +25,24 @@ case $mode in
     build=${OV_ASAN_UBSAN_BUILD_DIR:-$top/build-asan-ubsan}
     cmake -S "$top" -B "$build" -G Ninja -DOV_SANITIZE=address,undefined
     cmake --build "$build" -j "$jobs"
-    export LD_PRELOAD="$(gcc -print-file-name=libasan.so) $(gcc -print-file-name=libubsan.so)"
+    # Mesa's software driver stays loaded, so that its leaks can be named after eglTerminate.
+    preload="$(gcc -print-file-name=libasan.so) $(gcc -print-file-name=libubsan.so)"
+    mesa=/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so
+    [ -e "$mesa" ] && preload="$preload $mesa"
+    export LD_PRELOAD=$preload
     # Python's small-object allocator would hide overruns of the objects the modules fill.
     export PYTHONMALLOC=malloc
     export ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1:detect_leaks=1:verify_asan_link_order=0:detect_odr_violation=0:strict_string_checks=1:detect_stack_use_after_return=0
     export LSAN_OPTIONS=suppressions=$supp/lsan.supp:print_suppressions=0
     export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp
-    # Valgrind cannot run an instrumented binary; those cases have ASan here instead.
-    selection=(-E '\.UnderValgrind$')
+    # Valgrind cannot run an instrumented binary; those cases have ASan here instead. The main job
+    # runs in java, where the preloaded runtime's dlopen hides the bridge's run path: it gets the
+    # library folder as a search path, in a pass of its own.
+    cd "$build"
+    failed=0
+    ctest --output-on-failure -j "$jobs" --timeout 600 -E '\.UnderValgrind$|^play_sample_game_' "$@" || failed=1
+    LD_LIBRARY_PATH="$build/lib" ctest --output-on-failure -j "$jobs" --timeout 600 -R '^play_sample_game_' "$@" || failed=1
+    exit $failed
     ;;
   tsan)
     build=${OV_TSAN_BUILD_DIR:-$top/build-tsan}
