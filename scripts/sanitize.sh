@@ -19,6 +19,9 @@ shift
 jobs=${OV_JOBS:-$(nproc)}
 supp=$top/scripts/sanitizers
 
+# The soak of many sessions, bounded here; scripts/soak.sh runs it longer.
+export OV_SOAK_SESSIONS=${OV_SOAK_SESSIONS:-6}
+
 "$top/scripts/install-deps.sh"
 case $mode in
   asan)
@@ -48,9 +51,12 @@ case $mode in
     build=${OV_TSAN_BUILD_DIR:-$top/build-tsan}
     cmake -S "$top" -B "$build" -G Ninja -DOV_SANITIZE=thread
     labels='^(bridge_.*|substrate_cp(312|39)_tests|session_runner_.*|sdl2_backend_tests|runtime_abi_tests|session_outcome_tests)$'
-    # The test binaries of those labels (a case's label is its binary's name).
+    # The test binaries of those labels (a case's label is its binary's name), and every library
+    # of the build, since the tests also load libraries they do not link (substrates, catalog
+    # providers, fixtures).
     mapfile -t targets < <(ninja -C "$build" -t targets all | grep -oE '^bin/[a-z0-9_]+:' | tr -d : | sed 's|^bin/||' |
                            grep -E "$labels" | sort -u)
+    mapfile -t -O "${#targets[@]}" targets < <(ninja -C "$build" -t targets all | grep -oE '^[^ ]*\.so:' | tr -d : | sort -u)
     cmake --build "$build" -j "$jobs" --target "${targets[@]}"
     export TSAN_OPTIONS="handle_segv=0:halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
     selection=(-L "$labels")
