@@ -331,10 +331,13 @@ OV_MODULES_EXPORT int media_read_audio(MediaState *ms, Uint8 *stream, int len) {
   SDL_LockMutex(ms->lock);
   size_t count = ms->audio_length < (size_t)len ? ms->audio_length : (size_t)len;
   count -= count % OUTPUT_FRAME_BYTES;
-  memcpy(stream, ms->audio, count);
-  memmove(ms->audio, ms->audio + count, ms->audio_length - count);
-  ms->audio_length -= count;
-  if (count > 0) SDL_CondBroadcast(ms->cond);
+  /* Before the first audio the buffer is null, which memcpy may not be given even for 0 bytes. */
+  if (count > 0) {
+    memcpy(stream, ms->audio, count);
+    memmove(ms->audio, ms->audio + count, ms->audio_length - count);
+    ms->audio_length -= count;
+    SDL_CondBroadcast(ms->cond);
+  }
   SDL_UnlockMutex(ms->lock);
   return (int)count;
 }

@@ -38,14 +38,8 @@ case $mode in
     export ASAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1:detect_leaks=1:verify_asan_link_order=0:detect_odr_violation=0:strict_string_checks=1:detect_stack_use_after_return=0
     export LSAN_OPTIONS=suppressions=$supp/lsan.supp:print_suppressions=0
     export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp
-    # Valgrind cannot run an instrumented binary; those cases have ASan here instead. The main job
-    # runs in java, where the preloaded runtime's dlopen hides the bridge's run path: it gets the
-    # library folder as a search path, in a pass of its own.
-    cd "$build"
-    failed=0
-    ctest --output-on-failure -j "$jobs" --timeout 600 -E '\.UnderValgrind$|^play_sample_game_' "$@" || failed=1
-    LD_LIBRARY_PATH="$build/lib" ctest --output-on-failure -j "$jobs" --timeout 600 -R '^play_sample_game_' "$@" || failed=1
-    exit $failed
+    # Valgrind cannot run an instrumented binary; those cases have ASan here instead.
+    selection=(-E '\.UnderValgrind$')
     ;;
   tsan)
     build=${OV_TSAN_BUILD_DIR:-$top/build-tsan}
@@ -64,4 +58,7 @@ case $mode in
   *) echo "unknown mode $mode (asan or tsan)" >&2; exit 2 ;;
 esac
 cd "$build"
+# The sanitizers' dlopen interceptor hides the calling library's run path from the loader, so the
+# libraries the bridge and the tests open by name are found through the search path instead.
+export LD_LIBRARY_PATH=${LD_LIBRARY_PATH:+$LD_LIBRARY_PATH:}$build/lib
 ctest --output-on-failure -j "$jobs" --timeout 600 "${selection[@]}" "$@"
