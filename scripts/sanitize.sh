@@ -11,7 +11,8 @@
 # cmake, pyenv's python) get the runtime preloaded, since an instrumented library must not load
 # before it; the TSan selection runs only its own instrumented binaries, and TSan preloaded into
 # other processes stalls them. The
-# suppression files hold only what the JVM and the interpreter do inside themselves.
+# suppression files hold only what the JVM, the interpreters and the system libraries do inside
+# themselves (the TSan one is shared with scripts/soak.sh).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 mode=${1:?usage: sanitize.sh asan|tsan [ctest arguments]}
@@ -52,7 +53,7 @@ case $mode in
                            grep -E "$labels" | sort -u)
     mapfile -t -O "${#targets[@]}" targets < <(ninja -C "$build" -t targets all | grep -oE '^[^ ]*\.so:' | tr -d : | sort -u)
     cmake --build "$build" -j "$jobs" --target "${targets[@]}"
-    export TSAN_OPTIONS="handle_segv=0:halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
+    export TSAN_OPTIONS="handle_segv=0:halt_on_error=1:second_deadlock_stack=1:suppressions=$top/scripts/tsan-suppressions.txt"
     selection=(-L "$labels")
     ;;
   *) echo "unknown mode $mode (asan or tsan)" >&2; exit 2 ;;
