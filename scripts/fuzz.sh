@@ -6,6 +6,7 @@
 #   OV_FUZZ_BUILD_DIR  build tree (default: build-fuzz)
 #   OV_FUZZ_SECONDS    time per target (default: 20)
 #   OV_FUZZ_PARALLEL   targets run at once (default: 4)
+#   OV_FUZZ_SEED       libFuzzer's random seed (default: 1, so a run's mutations repeat)
 #   OV_JOBS            build jobs
 #   $@                 only these targets (default: every target)
 set -euo pipefail
@@ -13,6 +14,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${OV_FUZZ_BUILD_DIR:-$top/build-fuzz}
 seconds=${OV_FUZZ_SECONDS:-20}
 parallel=${OV_FUZZ_PARALLEL:-4}
+seed=${OV_FUZZ_SEED:-1}
 jobs=${OV_JOBS:-$(nproc)}
 
 "$top/scripts/install-deps.sh"
@@ -29,7 +31,7 @@ run_one() {
   mkdir -p "$corpus" "$findings"
   local -a vars=()
   [ -n "$env" ] && IFS=';' read -r -a vars <<<"$env"
-  if env "${vars[@]}" "$build/fuzz/$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+  if env "${vars[@]}" "$build/fuzz/$name" -max_total_time="$seconds" -seed="$seed" -timeout=10 -rss_limit_mb=4096 \
       -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "$seeds" >"$build/fuzz/$name.log" 2>&1; then
     echo "fuzz $name: $(grep -o 'stat::number_of_executed_units: [0-9]*' "$build/fuzz/$name.log" | grep -o '[0-9]*$') runs, no finding"
   else
@@ -39,7 +41,7 @@ run_one() {
   fi
 }
 export -f run_one
-export build seconds
+export build seconds seed
 
 selected=("$@")
 failed=0
