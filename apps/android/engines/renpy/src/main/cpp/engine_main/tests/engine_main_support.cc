@@ -62,7 +62,10 @@ std::shared_ptr<ov_bridge::Session> prepareWithRoots(const std::string &base, co
   for (const auto &root : *call.roots) mkdir(root->c_str(), 0700);
   call.setId = setId;
   EXPECT_EQ(bridge_test::callPrepare(call), "");
-  return ov_renpy_bridge_testing_current_session();
+  // An SDL_main already waiting may have run this session to its end before prepare returned:
+  // it then is the last one (finishing stores it there before it clears the current slot).
+  std::shared_ptr<ov_bridge::Session> session = ov_renpy_bridge_testing_current_session();
+  return session != nullptr ? session : ov_renpy_bridge_testing_last_session();
 }
 
 std::string snapshotJson() {
