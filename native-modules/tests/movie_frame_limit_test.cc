@@ -8,8 +8,10 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -209,7 +211,12 @@ TEST(FrameLimit, DecodeThreadsLimitIntoBuffersOfTheirOwn) {
     bool steady = true, right = true;
   };
   Seen seen[2];
-  auto decode = [](Seen *out, int width, int height, int expected_width) {
+  // A thread's buffer is freed when the thread ends, and the next thread may get the same
+  // address: both stay alive until both have decoded, so the two buffers exist at once.
+  std::mutex mutex;
+  std::condition_variable changed;
+  int decoding = 2;
+  auto decode = [&](Seen *out, int width, int height, int expected_width) {
     Decoded d;
     for (int i = 0; i < 50; ++i) {
       DecodeRaw(d, width, height);
@@ -218,6 +225,10 @@ TEST(FrameLimit, DecodeThreadsLimitIntoBuffersOfTheirOwn) {
       const uint8_t *row = d.frame->data[0] + (d.frame->height / 2) * d.frame->linesize[0];
       out->right = out->right && d.frame->width == expected_width && row[expected_width / 4] < row[3 * expected_width / 4];
     }
+    std::unique_lock<std::mutex> lock(mutex);
+    --decoding;
+    changed.notify_all();
+    changed.wait(lock, [&] { return decoding == 0; });
   };
   std::thread first(decode, &seen[0], 256, 128, 64);
   std::thread second(decode, &seen[1], 128, 256, 32);
