@@ -18,9 +18,11 @@ std::atomic<bool> g_engineMainRunning{false};
 
 extern "C" OV_BRIDGE_EXPORT int SDL_main(int argc, char *argv[]) {
   (void)argc, (void)argv;
-  __android_log_print(ANDROID_LOG_INFO, "OVRenPy", "SDL_main entered");
   // A second SDL_main would take the running Session over and fail it: it leaves at once instead.
-  if (g_engineMainRunning.exchange(true)) {
+  // The claim comes before the entry line, so that whoever has seen that line may rely on it.
+  const bool anotherRunning = g_engineMainRunning.exchange(true);
+  __android_log_print(ANDROID_LOG_INFO, "OVRenPy", "SDL_main entered");
+  if (anotherRunning) {
     __android_log_print(ANDROID_LOG_ERROR, "OVRenPy", "SDL_main: another SDL_main is still running");
     return ov_bridge::kEngineSessionFailed;
   }
