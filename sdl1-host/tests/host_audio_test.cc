@@ -198,9 +198,26 @@ TEST(HostAudio, DeactivationWaitsForTheWriteInProgress) {
   HostAudioSpec spec = Spec(44100, 2, 16, 1, 1, 44100 * 4);  // one second: more than the device holds
   ASSERT_EQ(OVRenPySDL1HostOpenAudio(&spec), 0);
   ov_platform_aaudio_hold_consumption(1);
-  std::thread writer([] { SubmitConstant(7); });
-  while (ov_platform_aaudio_writes_in_progress() == 0) std::this_thread::yield();
+  // One submit's write lasts a timeout or two; a loaded machine may not look in time, so the
+  // game keeps submitting, as its audio thread does, until the deactivation turns it away.
+  std::thread writer([] {
+    uint8_t *buffer = nullptr;
+    int32_t length = 0;
+    while (OVRenPySDL1HostAcquireAudioBuffer(&buffer, &length) == 0) {
+      for (int32_t i = 0; i + 1 < length; i += 2) {
+        buffer[i] = 7;
+        buffer[i + 1] = 0;
+      }
+      if (OVRenPySDL1HostSubmitAudioBuffer() != 0) break;
+    }
+  });
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+  bool writing = false;
+  while (!(writing = ov_platform_aaudio_writes_in_progress() > 0) && Clock::now() < deadline) {
+    std::this_thread::yield();
+  }
   OVAndroidSDL1SetAudioActive(0);
+  EXPECT_TRUE(writing) << "no write was seen in progress";
   EXPECT_EQ(ov_platform_aaudio_writes_in_progress(), 0) << "returned only after the write call ended";
   EXPECT_EQ(LastStream().closed, 1);
   writer.join();
