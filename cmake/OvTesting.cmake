@@ -23,7 +23,10 @@ function(ov_add_gtest name)
   if(T_FAIL_OUTPUT)
     list(APPEND properties FAIL_REGULAR_EXPRESSION "${T_FAIL_OUTPUT}")
   endif()
+  # Listing a binary's cases loads its libraries; 5 s (the default) is short on a loaded machine,
+  # and a listing that times out fails the whole run.
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
     PROPERTIES ${properties})
 endfunction()
