@@ -2,7 +2,10 @@
 // ParcelFileDescriptor's ownership rule (fromFd duplicates, close closes only the duplicate).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "ov_jvm/jvm_harness.h"
 
@@ -92,9 +95,13 @@ TEST_F(ParcelFileDescriptorStandIn, FromFdHoldsItsOwnDuplicateUntilClose) {
 }
 
 TEST_F(ParcelFileDescriptorStandIn, FromFdOfAClosedDescriptorThrowsIOException) {
-  int closed = pipeFds[1];
-  ::close(closed);
-  pipeFds[1] = -1;
+  // Not a descriptor closed here: the JVM's own threads open files at any moment and would get
+  // its number again. Descriptors are handed out lowest first, so the last one below the limit
+  // stays closed.
+  struct rlimit limit {};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
+  const int closed = static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 20) - 1);
+  ASSERT_EQ(fcntl(closed, F_GETFD), -1);
   LocalRef<jobject> descriptor(env, env->CallStaticObjectMethod(type, fromFd, closed));
   EXPECT_EQ(ov::jvm::takeException(env),
             "java.io.IOException: dup(" + std::to_string(closed) + "): Bad file descriptor");
