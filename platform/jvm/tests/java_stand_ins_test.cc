@@ -13,8 +13,6 @@ namespace {
 
 using ov::jvm::LocalRef;
 
-bool isOpen(int fd) { return fcntl(fd, F_GETFD) != -1; }
-
 TEST(SurfaceStandIn, FieldsReadThroughJni) {
   JNIEnv *env = ov::jvm::env();
   LocalRef<jclass> type(env, ov::jvm::findClass(env, "android/view/Surface"));
@@ -87,7 +85,10 @@ TEST_F(ParcelFileDescriptorStandIn, FromFdHoldsItsOwnDuplicateUntilClose) {
 
   env->CallVoidMethod(descriptor, close);
   ov::jvm::throwIfException(env, "close");
-  EXPECT_FALSE(isOpen(duplicate));
+  // The duplicate was the pipe's last write end: the read end now sees the end of the stream.
+  // (Its number says nothing: a JVM thread may have been handed it again already.)
+  ASSERT_EQ(fcntl(pipeFds[0], F_SETFL, O_NONBLOCK), 0);
+  EXPECT_EQ(read(pipeFds[0], &byte, 1), 0) << "the duplicate is closed";
   EXPECT_EQ(count(), 0);
 
   env->CallVoidMethod(descriptor, close);
