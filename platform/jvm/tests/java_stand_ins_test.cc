@@ -2,10 +2,9 @@
 // ParcelFileDescriptor's ownership rule (fromFd duplicates, close closes only the duplicate).
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <limits>
 
 #include "ov_jvm/jvm_harness.h"
 
@@ -96,12 +95,9 @@ TEST_F(ParcelFileDescriptorStandIn, FromFdHoldsItsOwnDuplicateUntilClose) {
 }
 
 TEST_F(ParcelFileDescriptorStandIn, FromFdOfAClosedDescriptorThrowsIOException) {
-  // Not a descriptor closed here: the JVM's own threads open files at any moment and would get
-  // its number again. Descriptors are handed out lowest first, so the last one below the limit
-  // stays closed.
-  struct rlimit limit {};
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &limit), 0);
-  const int closed = static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 20) - 1);
+  // A number no descriptor can have (far above any open-file limit): one closed here could be
+  // handed again at once to a JVM thread opening a file.
+  const int closed = std::numeric_limits<int>::max() - 1;
   ASSERT_EQ(fcntl(closed, F_GETFD), -1);
   LocalRef<jobject> descriptor(env, env->CallStaticObjectMethod(type, fromFd, closed));
   EXPECT_EQ(ov::jvm::takeException(env),
