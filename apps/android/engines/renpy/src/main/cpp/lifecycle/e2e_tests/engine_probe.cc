@@ -55,6 +55,12 @@ void awaitEngineLine(const bridge_test::GameSession &session, const std::string 
   }
 }
 
+void startReading(GameSession &session) {
+  ASSERT_EQ(session.prepare(), "");
+  session.startSdlMain();
+  awaitEngineLine(session, "read: ready");
+}
+
 std::vector<std::string> inputEvents(const bridge_test::GameSession &session) {
   std::vector<std::string> events;
   for (const std::string &line : engineLog(session)) {

@@ -28,6 +28,9 @@ std::vector<std::string> engineLog(const bridge_test::GameSession &session);
 // the session ends first or after 60 s.
 void awaitEngineLine(const bridge_test::GameSession &session, const std::string &line, int occurrence = 1);
 
+// Prepares the session, starts SDL_main and waits until the engine reads events.
+void startReading(bridge_test::GameSession &session);
+
 // The event lines the engine logged, without window events, in the order it read them.
 std::vector<std::string> inputEvents(const bridge_test::GameSession &session);
 

@@ -28,9 +28,7 @@ constexpr int kControllerId = 7, kJoyButtonDown = 0x603;
 TEST(InputReachesEngine, TouchKeyTextAndControllerArriveInOrder) {
   GameSession session(game({R"({"do": "read_events", "width": 640, "height": 360, "timeout": 60,
                                 "until": {"type": "textinput", "text": "end"}})"}));
-  ASSERT_EQ(session.prepare(), "");
-  session.startSdlMain();
-  e2e::awaitEngineLine(session, "read: ready");
+  e2e::startReading(session);
 
   natives::input(OV_RENPY_INPUT_POINTER_DOWN, 0, 0, 0, 0.5f, 0.25f, 100);
   natives::input(OV_RENPY_INPUT_POINTER_UP, 0, 0, 0, 0.5f, 0.25f, 101);
@@ -71,9 +69,7 @@ TEST(InputReachesEngine, BackAndMenuFollowTheEnginesKeyMap) {
   GameSession session(game({R"({"do": "read_events", "timeout": 60, "until": {"type": "keyup", "scancode": 10}})",
                             mapBack, mapMenu,
                             R"({"do": "read_events", "timeout": 60, "until": {"type": "keyup", "scancode": 118}})"}));
-  ASSERT_EQ(session.prepare(), "");
-  session.startSdlMain();
-  e2e::awaitEngineLine(session, "read: ready");
+  e2e::startReading(session);
   EXPECT_FALSE(natives::androidKey(kAndroidBack, true, 200)) << "not mapped yet";
   EXPECT_FALSE(natives::androidKey(kAndroidMenu, true, 201));
   key(kScancodeG, 202);
@@ -106,9 +102,7 @@ TEST(InputReachesEngine, BackAndMenuFollowTheEnginesKeyMap) {
 TEST(InputReachesEngine, APausedWindowRefusesTapsUntilTheResume) {
   GameSession session(game({R"({"do": "read_events", "width": 640, "height": 360, "timeout": 60,
                                 "until": {"type": "keyup", "scancode": 10}})"}));
-  ASSERT_EQ(session.prepare(), "");
-  session.startSdlMain();
-  e2e::awaitEngineLine(session, "read: ready");
+  e2e::startReading(session);
   ASSERT_TRUE(bridge_test::activityStep("pause"));
   for (int64_t time : {100, 200}) {
     natives::input(OV_RENPY_INPUT_POINTER_DOWN, 0, 0, 0, 0.5f, 0.5f, time);

@@ -66,9 +66,7 @@ class LifecycleReachesEngine : public testing::Test {
 TEST_F(LifecycleReachesEngine, PauseAndResumeReachTheEngineInOrderWithInput) {
   GameSession session(game({R"({"do": "read_events", "timeout": 60, "until": {"type": "keydown", "scancode": 4}})",
                             R"({"do": "wait_resume"})", readUntilKeyUp(kScancodeA)}));
-  ASSERT_EQ(session.prepare(), "");
-  session.startSdlMain();
-  e2e::awaitEngineLine(session, "read: ready");
+  e2e::startReading(session);
 
   services::answerBool("activityPaused", true);
   natives::input(OV_RENPY_INPUT_KEY_DOWN, 0, kScancodeLeftShift, 0, 0.0f, 0.0f, 10);
@@ -94,9 +92,7 @@ TEST_F(LifecycleReachesEngine, PauseAndResumeReachTheEngineInOrderWithInput) {
 TEST_F(LifecycleReachesEngine, AnInterruptionMergedWithTheGamesPauseBeginsAndEndsOnce) {
   GameSession session(game({readUntilKeyUp(kScancodeA), R"({"do": "pause_audio"})", readUntilKeyUp(kScancodeB),
                             R"({"do": "resume_audio"})", readUntilKeyUp(kScancodeA)}));
-  ASSERT_EQ(session.prepare(), "");
-  session.startSdlMain();
-  e2e::awaitEngineLine(session, "read: ready");
+  e2e::startReading(session);
 
   natives::lifecycle(OV_RENPY_LIFECYCLE_AUDIO_INTERRUPT_BEGIN, 0, 1);
   key(kScancodeA, 20);

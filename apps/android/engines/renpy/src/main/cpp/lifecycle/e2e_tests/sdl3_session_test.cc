@@ -56,13 +56,6 @@ Lines callsOffTheEngineThread(uint64_t engineThread) {
   return off;
 }
 
-// prepare and SDL_main, then wait until the engine reads events.
-void startReading(GameSession &session) {
-  ASSERT_EQ(session.prepare(), "");
-  session.startSdlMain();
-  e2e::awaitEngineLine(session, "read: ready");
-}
-
 uint64_t engineThreadNumber() {
   uint64_t number = 0;
   e2e::onEngine([&number] { number = ov_sdl3_thread_number(); });
@@ -82,7 +75,7 @@ class Sdl3Session : public testing::Test {
 // bridge bound the SDL 3 host: its hint is set and the engine's display is SDL 3's.
 TEST_F(Sdl3Session, InputFromJavaReachesTheEngineThroughSdl3) {
   GameSession session(sdl3Game({readUntilText("end")}));
-  startReading(session);
+  e2e::startReading(session);
 
   natives::input(OV_RENPY_INPUT_POINTER_DOWN, 0, 0, 0, 0.5f, 0.25f, 100);
   natives::input(OV_RENPY_INPUT_POINTER_UP, 0, 0, 0, 0.5f, 0.25f, 101);
@@ -126,7 +119,7 @@ TEST_F(Sdl3Session, InputFromJavaReachesTheEngineThroughSdl3) {
 // thread starts and quits it), and the session still ends by its own input.
 TEST_F(Sdl3Session, JavaThreadsNeverCallIntoSdl3) {
   GameSession session(sdl3Game({readUntilText("end")}));
-  startReading(session);
+  e2e::startReading(session);
   const uint64_t engineThread = engineThreadNumber();
 
   std::atomic<bool> done{false};
@@ -206,7 +199,7 @@ TEST_F(Sdl3Session, LifecycleAndAudioReachTheSdl3Build) {
 TEST_F(Sdl3Session, SecondGameRunsCleanAndStopEndsAThird) {
   for (int game = 1; game <= 2; ++game) {
     GameSession session(sdl3Game({readUntilText("end")}));
-    startReading(session);
+    e2e::startReading(session);
     natives::input(OV_RENPY_INPUT_POINTER_DOWN, 0, 0, 0, 1.0f, 1.0f, 1);
     natives::input(OV_RENPY_INPUT_POINTER_UP, 0, 0, 0, 1.0f, 1.0f, 2);
     EXPECT_EQ(natives::text("end"), "");
@@ -224,7 +217,7 @@ TEST_F(Sdl3Session, SecondGameRunsCleanAndStopEndsAThird) {
   // event, which the stop from this thread had the engine thread push.
   GameSession stopped(sdl3Game({R"({"do": "read_events", "timeout": 60, "host_actions": false})",
                                 R"({"do": "log", "text": "game: went on"})"}));
-  startReading(stopped);
+  e2e::startReading(stopped);
   natives::stop();
   finish(stopped);
   const Lines log = e2e::engineLog(stopped);
