@@ -75,12 +75,6 @@ int register_py27_test_modules(void) {
   return PyImport_AppendInittab(const_cast<char *>("_ov_renpy_native_control"), init_native_control);
 }
 
-fs::path Py27Fixture::make_dir(const std::string &relative) {
-  fs::path path = tree / relative;
-  fs::create_directories(path);
-  return path;
-}
-
 void Py27Fixture::write_file(const fs::path &path, const std::string &text) {
   fs::create_directories(path.parent_path());
   std::ofstream(path) << text;
@@ -95,73 +89,18 @@ void Py27Fixture::write_bootstrap(const std::string &body) {
 }
 
 void Py27Fixture::SetUp() {
-  char pattern[] = "/tmp/ov-python27-host-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  tree = fs::canonical(pattern);
-  game = make_dir("game");
-  saves = make_dir("saves");
-  renpy = make_dir("engine");
-  container = make_dir("container");
-  cache = make_dir("container/cache");
-  logs = make_dir("container/logs");
-  temporary = make_dir("container/tmp");
-  engine_library = make_dir("engine-lib");
-  write_file(fs::path(renpy) / "renpy" / "__init__.py", "");
+  ASSERT_NO_FATAL_FAILURE(make_tree("ov-python27-host", "engine"));
   write_bootstrap("pass");
-  substrate_root = fs::canonical(OV_TEST_PYTHON_HOME);
   stdlib_dir = substrate_root + "/lib/python2.7";
-  adapter_root = OV_TEST_ADAPTER_DIR;
-
-  params.size = sizeof params;
-  params.version = OV_RENPY_RUNTIME_ABI_VERSION;
-  params.game_root = game.c_str();
-  params.save_root = saves.c_str();
-  params.renpy_root = renpy.c_str();
-  params.writable_container_root = container.c_str();
-  params.cache_root = cache.c_str();
-  params.log_root = logs.c_str();
-  params.temporary_root = temporary.c_str();
-  params.substrate_root = substrate_root.c_str();
-  params.engine_library_root = engine_library.c_str();
   params.configuration_flags = 16 | 32;
   params.platform_permissions = 1;
 
-  host_params.size = sizeof host_params;
-  host_params.substrate_root = substrate_root.c_str();
   host_params.stdlib_dir = stdlib_dir.c_str();
-  host_params.renpy_root = renpy.c_str();
   host_params.engine_release = "7.8.7.25031702";
   host_params.abi_tag = "cp27";
   host_params.module_set_id = "renpy-7.8.7.25031702-cp27-android";
-  host_params.platform_tag = "android-x86_64";
-  host_params.device_idiom = 1;
-  host_params.preferred_locale = "en-US";
   host_params.register_modules = register_py27_test_modules;
-  host_params.adapter_root = adapter_root.c_str();
   result.size = sizeof result;
-}
-
-void Py27Fixture::TearDown() {
-  std::error_code ignored;
-  fs::remove_all(tree, ignored);
-}
-
-std::string Py27Fixture::copy_adapters() {
-  fs::path copy = make_dir("adapters");
-  for (const auto &entry : fs::directory_iterator(OV_TEST_ADAPTER_DIR))
-    if (entry.path().extension() == ".py") fs::copy_file(entry.path(), copy / entry.path().filename());
-  adapter_root = copy;
-  host_params.adapter_root = adapter_root.c_str();
-  return adapter_root;
-}
-
-int Py27Fixture::create_and_release() {
-  int status = create();
-  if (status == OV_RENPY_STATUS_OK) {
-    EXPECT_EQ(release_python_host(host), OV_RENPY_STATUS_OK);
-    host = nullptr;
-  }
-  return status;
 }
 
 int Py27Fixture::run() {

@@ -4,12 +4,10 @@
 #ifndef OV_PYTHON27HOST_TESTS_PY27_FIXTURE_H
 #define OV_PYTHON27HOST_TESTS_PY27_FIXTURE_H
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
 
-#include "python_host.h"
+#include "host_tree_fixture.h"
 #include "python_session.h"
 
 namespace ov_test {
@@ -18,20 +16,14 @@ namespace ov_test {
 int register_py27_test_modules(void);
 extern int py27_registration_calls;
 
-class Py27Fixture : public ::testing::Test {
+class Py27Fixture : public HostTreeFixture {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
-  // A copy of the stand-in adapters in a temporary folder that a case may change.
-  std::string copy_adapters();
-  std::filesystem::path make_dir(const std::string &relative);
   void write_file(const std::filesystem::path &path, const std::string &text);
   // The body of renpy.bootstrap.bootstrap(base) of the stand-in engine (indented by the fixture).
   void write_bootstrap(const std::string &body);
 
-  int create() { return create_python_host(&params, &host_params, &host); }
-  int create_and_release();
   // Runs one session in a claimed host; the status, with the record in result.
   int run();
   // Python code run in a namespace of its own, or in the control module's; "" on success, else
@@ -41,12 +33,6 @@ class Py27Fixture : public ::testing::Test {
   // repr() of an expression evaluated in the control module.
   std::string control_value(const std::string &expression);
 
-  std::filesystem::path tree;
-  std::string game, saves, renpy, container, cache, logs, temporary, engine_library;
-  std::string substrate_root, stdlib_dir, adapter_root;
-  OVRenPyRuntimeCreateParamsV1 params{};
-  OVRenPyPythonHostParamsV1 host_params{};
-  OVRenPyPythonHost *host = nullptr;
   OVRenPyPythonSessionResultV1 result{};
 };
 

@@ -47,80 +47,18 @@ int register_test_native_control(void) {
   return PyImport_AppendInittab("_ov_renpy_native_control", init_native_control);
 }
 
-fs::path HostFixture::make_dir(const std::string &relative) {
-  fs::path path = tree / relative;
-  fs::create_directories(path);
-  return path;
-}
-
 void HostFixture::SetUp() {
-  char pattern[] = "/tmp/ov-python-host-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  tree = fs::canonical(pattern);
-  game = make_dir("game");
-  saves = make_dir("saves");
-  renpy = make_dir("renpy");
-  container = make_dir("container");
-  cache = make_dir("container/cache");
-  logs = make_dir("container/logs");
-  temporary = make_dir("container/tmp");
-  engine_library = make_dir("engine-lib");
-  make_dir("renpy/renpy");
-  std::ofstream(fs::path(renpy) / "renpy" / "__init__.py") << "";
-  substrate_root = fs::canonical(OV_TEST_PYTHON_HOME);
+  ASSERT_NO_FATAL_FAILURE(make_tree("ov-python-host", "renpy"));
   stdlib_dir = substrate_root + "/lib/python" OV_TEST_PYTHON_LINE;
   extra_path = stdlib_dir + "/lib-dynload";
-  adapter_root = OV_TEST_ADAPTER_DIR;
-
-  params.size = sizeof params;
-  params.version = OV_RENPY_RUNTIME_ABI_VERSION;
-  params.game_root = game.c_str();
-  params.save_root = saves.c_str();
-  params.renpy_root = renpy.c_str();
-  params.writable_container_root = container.c_str();
-  params.cache_root = cache.c_str();
-  params.log_root = logs.c_str();
-  params.temporary_root = temporary.c_str();
-  params.substrate_root = substrate_root.c_str();
-  params.engine_library_root = engine_library.c_str();
   params.configuration_flags = 4 | 16 | 1;
 
-  host_params.size = sizeof host_params;
-  host_params.substrate_root = substrate_root.c_str();
   host_params.stdlib_dir = stdlib_dir.c_str();
   host_params.extra_search_path = extra_path.c_str();
-  host_params.renpy_root = renpy.c_str();
   host_params.engine_release = "8.3.7";
   host_params.abi_tag = OV_TEST_ABI;
   host_params.module_set_id = "renpy-8.3.7";
-  host_params.platform_tag = "android-x86_64";
-  host_params.device_idiom = 1;
-  host_params.preferred_locale = "en-US";
   host_params.register_modules = register_test_native_control;
-  host_params.adapter_root = adapter_root.c_str();
-}
-
-void HostFixture::TearDown() {
-  std::error_code ignored;
-  fs::remove_all(tree, ignored);
-}
-
-std::string HostFixture::copy_adapters() {
-  fs::path copy = make_dir("adapters");
-  for (const auto &entry : fs::directory_iterator(OV_TEST_ADAPTER_DIR))
-    if (entry.path().extension() == ".py") fs::copy_file(entry.path(), copy / entry.path().filename());
-  adapter_root = copy;
-  host_params.adapter_root = adapter_root.c_str();
-  return adapter_root;
-}
-
-int HostFixture::create_and_release() {
-  int status = create();
-  if (status == OV_RENPY_STATUS_OK) {
-    EXPECT_EQ(release_python_host(host), OV_RENPY_STATUS_OK);
-    host = nullptr;
-  }
-  return status;
 }
 
 std::string HostFixture::in_control_module(const std::string &code) {
