@@ -14,6 +14,7 @@
 
 #include "ov_jvm/jvm_harness.h"
 #include "testing/bridge_testing.h"
+#include "testing/native_renpy_calls.h"
 #include "testing/substrate_testing.h"
 
 namespace bridge_test {
@@ -449,6 +450,17 @@ int GameSession::joinSdlMain() {
   sdl_.reset();
   restoreOutput();
   return result;
+}
+
+bool GameSession::awaitCompletionStoppingInStartUpStage(uint64_t stage) {
+  bool stopped = false;
+  awaitCompletion([&](const Snapshot &s) {
+    if (!stopped && s.stage == stage && (s.stageFlags & 8) != 0) {
+      stopped = true;
+      natives::stop();
+    }
+  });
+  return stopped;
 }
 
 int GameSession::play(const std::function<void(const Snapshot &)> &each) {

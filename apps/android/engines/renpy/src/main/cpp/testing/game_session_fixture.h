@@ -126,6 +126,9 @@ class GameSession {
   // is a safety net only: past it the test fails with what was seen.
   const std::vector<Snapshot> &awaitCompletion(const std::function<void(const Snapshot &)> &each = nullptr,
                                                double safetySeconds = 120);
+  // awaitCompletion, calling the stop native once, the first time a snapshot shows the engine in
+  // start-up stage `stage`; true when it did.
+  bool awaitCompletionStoppingInStartUpStage(uint64_t stage);
   int joinSdlMain();
   // prepare, startSdlMain, awaitCompletion and joinSdlMain; SDL_main's result.
   int play(const std::function<void(const Snapshot &)> &each = nullptr);

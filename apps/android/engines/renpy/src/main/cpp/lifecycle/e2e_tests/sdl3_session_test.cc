@@ -237,13 +237,7 @@ TEST_F(Sdl3Session, OneStopDuringStartUpEndsAnEngineThatDiscardsItsEarlyEvents) 
                                 R"({"do": "log", "text": "game: went on"})"}));
   ASSERT_EQ(session.prepare(), "");
   session.startSdlMain();
-  bool stopped = false;
-  session.awaitCompletion([&](const bridge_test::Snapshot &s) {
-    if (!stopped && s.stage == 12 && (s.stageFlags & 8) != 0) {
-      stopped = true;
-      natives::stop();
-    }
-  });
+  const bool stopped = session.awaitCompletionStoppingInStartUpStage(12);
   EXPECT_EQ(session.joinSdlMain(), 0);
   ASSERT_TRUE(stopped);
   EXPECT_EQ(session.states().back(), OV_RENPY_STATE_FINISHED) << session.snapshots().back().json;
