@@ -34,13 +34,13 @@ PyObject *ov_python2_module_create(const char *name, const char *doc, PyMethodDe
   return Py_InitModule4(name, methods, doc, NULL, PYTHON_API_VERSION);
 }
 
-PyObject *ov_python2_type_create(const OvPython2TypeSpec *spec) {
-  if (spec == NULL || spec->name == NULL || spec->basicsize < 16 || spec->itemsize != 0 || spec->slots == NULL) {
-    PyErr_SetString(PyExc_SystemError, "invalid Python 2 type specification");
+PyObject *ov_python2_type_create(const OvPython2TypeDefinition *definition) {
+  if (definition == NULL || definition->name == NULL || definition->basicsize < 16 || definition->itemsize != 0 || definition->slots == NULL) {
+    PyErr_SetString(PyExc_SystemError, "invalid Python 2 type definition");
     return NULL;
   }
   if (substrate_type.tp_name != NULL) {
-    if (strcmp(substrate_type.tp_name, spec->name) != 0 || substrate_type_basicsize != spec->basicsize) {
+    if (strcmp(substrate_type.tp_name, definition->name) != 0 || substrate_type_basicsize != definition->basicsize) {
       PyErr_SetString(PyExc_SystemError, "Python 2 type adapter supports one immutable substrate type");
       return NULL;
     }
@@ -49,7 +49,7 @@ PyObject *ov_python2_type_create(const OvPython2TypeSpec *spec) {
   }
   PyMethodDef *methods = NULL;
   newfunc constructor = NULL;
-  for (const OvPython2TypeSlot *slot = spec->slots; slot->slot != OV_PYTHON2_SLOT_END; ++slot) {
+  for (const OvPython2TypeSlot *slot = definition->slots; slot->slot != OV_PYTHON2_SLOT_END; ++slot) {
     if (slot->slot == OV_PYTHON2_SLOT_METHODS) {
       methods = slot->pointer;
     } else if (slot->slot == OV_PYTHON2_SLOT_NEW) {
@@ -59,10 +59,10 @@ PyObject *ov_python2_type_create(const OvPython2TypeSpec *spec) {
       return NULL;
     }
   }
-  substrate_type.tp_name = spec->name;
-  substrate_type.tp_basicsize = spec->basicsize;
+  substrate_type.tp_name = definition->name;
+  substrate_type.tp_basicsize = definition->basicsize;
   substrate_type.tp_itemsize = 0;
-  substrate_type.tp_flags = spec->flags;
+  substrate_type.tp_flags = definition->flags;
   substrate_type.tp_methods = methods;
   substrate_type.tp_new = constructor != NULL ? constructor : PyType_GenericNew;
   substrate_type.tp_alloc = PyType_GenericAlloc;
@@ -71,7 +71,7 @@ PyObject *ov_python2_type_create(const OvPython2TypeSpec *spec) {
     substrate_type.tp_name = NULL;
     return NULL;
   }
-  substrate_type_basicsize = spec->basicsize;
+  substrate_type_basicsize = definition->basicsize;
   Py_INCREF(&substrate_type);
   return (PyObject *)&substrate_type;
 }

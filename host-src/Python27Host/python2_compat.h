@@ -1,6 +1,6 @@
 /* Included first by every object of a Python 2 substrate: the few CPython 3 names the shared
  * module sources use, mapped onto CPython 2.7, and the Python 2 adapters (python2_adapters.c) that
- * build modules and the one substrate type without CPython 3's module and type specifications. */
+ * build modules and the one substrate type without CPython 3's multi-phase module and heap type interfaces. */
 #ifndef OV_PYTHON27HOST_PYTHON2_COMPAT_H
 #define OV_PYTHON27HOST_PYTHON2_COMPAT_H
 
@@ -39,22 +39,22 @@ const char *ov_python2_unicode_bytes(PyObject *text, Py_ssize_t *length);
  * one is missing. The module is registered in sys.modules under its name; a borrowed reference. */
 PyObject *ov_python2_module_create(const char *name, const char *doc, PyMethodDef *methods);
 
-/* The type adapter's specification: the substrate's own slot numbers. */
+/* What the type adapter builds a type from, with the substrate's own slot numbers. */
 enum { OV_PYTHON2_SLOT_END = 0, OV_PYTHON2_SLOT_METHODS = 1, OV_PYTHON2_SLOT_NEW = 2 };
 typedef struct OvPython2TypeSlot {
   int slot;
   void *pointer;
 } OvPython2TypeSlot;
-typedef struct OvPython2TypeSpec {
+typedef struct OvPython2TypeDefinition {
   const char *name;
   int basicsize;
   int itemsize;
   unsigned long flags;
   OvPython2TypeSlot *slots;
-} OvPython2TypeSpec;
-/* The one static type of the process, readied from spec; a new reference, or null with
+} OvPython2TypeDefinition;
+/* The one static type of the process, readied from definition; a new reference, or null with
  * SystemError set. A later call with the same name and basic size answers the same type. */
-PyObject *ov_python2_type_create(const OvPython2TypeSpec *spec);
+PyObject *ov_python2_type_create(const OvPython2TypeDefinition *definition);
 
 /* The module-member adapter: adds object under name, taking a new reference for the module. */
 int ov_python2_module_add(PyObject *module, const char *name, PyObject *object);

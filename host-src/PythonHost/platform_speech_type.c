@@ -66,7 +66,7 @@ static OvPython2TypeSlot speech_slots[] = {
     {OV_PYTHON2_SLOT_NEW, (void *)speech_new},
     {OV_PYTHON2_SLOT_END, NULL}};
 
-static const OvPython2TypeSpec speech_spec = {
+static const OvPython2TypeDefinition speech_definition = {
     .name = "_ov_renpy_platform.SystemTTS",
     .basicsize = sizeof(SpeechObject),
     .itemsize = 0,
@@ -74,5 +74,5 @@ static const OvPython2TypeSpec speech_spec = {
     .slots = speech_slots,
 };
 
-PyObject *platform_speech_type_create(void) { return ov_python2_type_create(&speech_spec); }
+PyObject *platform_speech_type_create(void) { return ov_python2_type_create(&speech_definition); }
 #endif

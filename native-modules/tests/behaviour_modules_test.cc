@@ -88,10 +88,10 @@ PyObject *PushQuit(PyObject *, PyObject *) {
 PyObject *MakeAudioClip(PyObject *, PyObject *args) {
   double seconds;
   if (!PyArg_ParseTuple(args, "d", &seconds)) return nullptr;
-  ClipSpec spec;
-  spec.width = spec.height = 0;
-  spec.audio_seconds = seconds;
-  const std::vector<uint8_t> clip = MakeClip(spec);
+  ClipRecipe recipe;
+  recipe.width = recipe.height = 0;
+  recipe.audio_seconds = seconds;
+  const std::vector<uint8_t> clip = MakeClip(recipe);
   return PyBytes_FromStringAndSize(reinterpret_cast<const char *>(clip.data()), static_cast<Py_ssize_t>(clip.size()));
 }
 

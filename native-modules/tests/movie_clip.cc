@@ -49,7 +49,7 @@ bool WritePacket(AVFormatContext *out, int stream, std::vector<uint8_t> payload,
 
 }  // namespace
 
-std::vector<uint8_t> MakeClip(const ClipSpec &spec) {
+std::vector<uint8_t> MakeClip(const ClipRecipe &recipe) {
   char path[] = "/tmp/ov-movie-clip-XXXXXX";
   const int fd = mkstemp(path);
   if (fd < 0) {
@@ -60,19 +60,19 @@ std::vector<uint8_t> MakeClip(const ClipSpec &spec) {
   AVFormatContext *out = nullptr;
   bool ok = avformat_alloc_output_context2(&out, nullptr, "nut", path) >= 0;
   int video = -1, audio = -1;
-  if (ok && spec.width > 0) {
+  if (ok && recipe.width > 0) {
     AVStream *s = AddStream(out, AV_CODEC_ID_RAWVIDEO, AVMEDIA_TYPE_VIDEO);
     ok = s != nullptr;
     if (ok) {
-      s->codecpar->width = spec.width;
-      s->codecpar->height = spec.height;
+      s->codecpar->width = recipe.width;
+      s->codecpar->height = recipe.height;
       s->codecpar->format = AV_PIX_FMT_YUV420P;
       s->codecpar->codec_tag = avcodec_pix_fmt_to_codec_tag(AV_PIX_FMT_YUV420P);
       s->time_base = AVRational{1, 25};
       video = s->index;
     }
   }
-  if (ok && spec.audio_seconds > 0) {
+  if (ok && recipe.audio_seconds > 0) {
     AVStream *s = AddStream(out, AV_CODEC_ID_PCM_S16LE, AVMEDIA_TYPE_AUDIO);
     ok = s != nullptr;
     if (ok) {
@@ -86,15 +86,15 @@ std::vector<uint8_t> MakeClip(const ClipSpec &spec) {
     }
   }
   ok = ok && avio_open(&out->pb, path, AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
-  const int64_t audio_total = static_cast<int64_t>(spec.audio_seconds * kAudioRate);
+  const int64_t audio_total = static_cast<int64_t>(recipe.audio_seconds * kAudioRate);
   int frame = 0;
   int64_t sample = 0;
   // Interleaved by time, as a player reads them.
-  while (ok && ((video >= 0 && frame < spec.frames) || (audio >= 0 && sample < audio_total))) {
-    const bool video_next = video >= 0 && frame < spec.frames &&
+  while (ok && ((video >= 0 && frame < recipe.frames) || (audio >= 0 && sample < audio_total))) {
+    const bool video_next = video >= 0 && frame < recipe.frames &&
                             (audio < 0 || sample >= audio_total || frame * kAudioRate / 25 <= sample);
     if (video_next) {
-      std::vector<uint8_t> bytes = RawFrame(spec.width, spec.height, AV_PIX_FMT_YUV420P);
+      std::vector<uint8_t> bytes = RawFrame(recipe.width, recipe.height, AV_PIX_FMT_YUV420P);
       ok = WritePacket(out, video, std::move(bytes), av_rescale_q(frame, AVRational{1, 25}, out->streams[video]->time_base));
       ++frame;
     } else {

@@ -14,7 +14,7 @@
 
 struct AVCodecContext;
 
-struct ClipSpec {
+struct ClipRecipe {
   int width = 64, height = 48; // 0 x 0: no video stream
   int frames = 3;              // video frames, 25 a second
   double audio_seconds = 0.5;  // 0: no audio stream
@@ -24,7 +24,7 @@ struct ClipSpec {
 constexpr uint8_t kLeftLuma = 0x30, kRightLuma = 0xD0, kCb = 0x60, kCr = 0xA0;
 
 // The clip's bytes; fails the calling test (and answers empty) when FFmpeg refuses.
-std::vector<uint8_t> MakeClip(const ClipSpec &spec);
+std::vector<uint8_t> MakeClip(const ClipRecipe &recipe);
 // Holds a stream's reads while closed: the reading thread waits inside its read until Open.
 struct ReadGate {
   void Close();

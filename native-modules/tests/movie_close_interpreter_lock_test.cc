@@ -97,7 +97,7 @@ TEST_P(LOCK_SUITE, ClosesAStreamWhoseDecodeThreadNeedsTheLock) {
   PyEval_InitThreads();
 #endif
   std::atomic<int> reads_entered{0}, closes{0};
-  SDL_RWops *rw = PythonClipReader(MakeClip(ClipSpec{}), &reads_entered, &closes);
+  SDL_RWops *rw = PythonClipReader(MakeClip(ClipRecipe{}), &reads_entered, &closes);
   ASSERT_NE(rw, nullptr);
   MediaState *ms = media_open(rw, "clip.nut");
   ASSERT_NE(ms, nullptr);

@@ -44,13 +44,13 @@ class DECODER_SUITE : public testing::TestWithParam<PlayCase> {};
 TEST_P(DECODER_SUITE, PlaysEveryFrameAndTheAudioOfAClip) {
   const PlayCase &c = GetParam();
   if (c.limit != nullptr) setenv("ORVALE_RENPY_MOVIE_FRAME_LIMIT", c.limit, 1);
-  ClipSpec spec;
-  spec.width = c.width;
-  spec.height = c.height;
-  spec.frames = 4;
-  spec.audio_seconds = 0.5;
+  ClipRecipe recipe;
+  recipe.width = c.width;
+  recipe.height = c.height;
+  recipe.frames = 4;
+  recipe.audio_seconds = 0.5;
   media_init(44100, 0, 0);
-  MediaState *ms = media_open(ClipReader(MakeClip(spec)), "clip.nut");
+  MediaState *ms = media_open(ClipReader(MakeClip(recipe)), "clip.nut");
   ASSERT_NE(ms, nullptr);
   media_want_video(ms, 1);
   media_start(ms);
@@ -70,7 +70,7 @@ TEST_P(DECODER_SUITE, PlaysEveryFrameAndTheAudioOfAClip) {
     for (int n; (n = media_read_audio(ms, audio, sizeof audio)) > 0;) audio_bytes += n;
     return media_done(ms) != 0;
   });
-  EXPECT_EQ(frames, spec.frames);
+  EXPECT_EQ(frames, recipe.frames);
   EXPECT_EQ(audio_bytes, 22050 * 4);
   media_close(ms);
   ExpectNothingLeft(Calls());
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Clips, DECODER_SUITE, testing::ValuesIn(kPlayCases),
 TEST(CLOSE_SUITE, AStreamWithoutADecodeThreadIsFreedAtOnce) {
   media_close(nullptr);
   EXPECT_EQ(Calls().opens, 0);
-  const std::vector<uint8_t> clip = MakeClip(ClipSpec{});
+  const std::vector<uint8_t> clip = MakeClip(ClipRecipe{});
   for (bool start_fails : {false, true}) {
     SCOPED_TRACE(start_fails ? "thread start failed" : "never started");
     ReadGate gate;
@@ -105,13 +105,13 @@ TEST(CLOSE_SUITE, AStreamWithoutADecodeThreadIsFreedAtOnce) {
 }
 
 TEST(CLOSE_SUITE, ReturnsOnlyAfterTheDecodeThreadFinishedItsStepAndEnded) {
-  ClipSpec spec;
-  spec.width = 320;
-  spec.height = 240;
-  spec.frames = 12; // far more than the decoder reads ahead
-  spec.audio_seconds = 0;
+  ClipRecipe recipe;
+  recipe.width = 320;
+  recipe.height = 240;
+  recipe.frames = 12; // far more than the decoder reads ahead
+  recipe.audio_seconds = 0;
   ReadGate gate;
-  MediaState *ms = media_open(ClipReader(MakeClip(spec), &gate), "clip.nut");
+  MediaState *ms = media_open(ClipReader(MakeClip(recipe), &gate), "clip.nut");
   ASSERT_NE(ms, nullptr);
   media_want_video(ms, 1);
   media_start(ms);
@@ -146,7 +146,7 @@ TEST(CLOSE_SUITE, ReturnsOnlyAfterTheDecodeThreadFinishedItsStepAndEnded) {
 }
 
 TEST(CLOSE_SUITE, FreesStreamsTheEnginesOwnCloseLeftOnTheDeferredList) {
-  const std::vector<uint8_t> clip = MakeClip(ClipSpec{});
+  const std::vector<uint8_t> clip = MakeClip(ClipRecipe{});
   MediaState *kept = media_open(ClipReader(clip), "kept.nut");
   MediaState *left = media_open(ClipReader(clip), "left.nut");
   media_start(kept);
@@ -161,10 +161,10 @@ TEST(CLOSE_SUITE, FreesStreamsTheEnginesOwnCloseLeftOnTheDeferredList) {
 }
 
 TEST(CLOSE_SUITE, TheSetsTeardownClosesEveryPlayingStream) {
-  ClipSpec spec;
-  spec.width = 0;
-  spec.audio_seconds = 3; // more than the decoder buffers: its threads wait for room
-  const std::vector<uint8_t> clip = MakeClip(spec);
+  ClipRecipe recipe;
+  recipe.width = 0;
+  recipe.audio_seconds = 3; // more than the decoder buffers: its threads wait for room
+  const std::vector<uint8_t> clip = MakeClip(recipe);
   RPS_init(44100, 2, 1024, 0, 0, 0);
   ASSERT_EQ(RPS_play(0, ClipReader(clip), "first.nut"), 0);
   ASSERT_EQ(RPS_play(1, ClipReader(clip), "second.nut"), 0);

@@ -47,10 +47,10 @@ OvStandInMovieDecoderCalls DecoderCalls(const std::string &abi) {
 class MovieSessionTest : public testing::TestWithParam<const char *> {};
 
 TEST_P(MovieSessionTest, TheEnginesShutdownEndsEveryStreamAndTheNextGamePlays) {
-  ClipSpec spec;
-  spec.width = 0;
-  spec.audio_seconds = 3; // more than the decoder buffers: its threads stay until closed
-  const std::vector<uint8_t> clip = MakeClip(spec);
+  ClipRecipe recipe;
+  recipe.width = 0;
+  recipe.audio_seconds = 3; // more than the decoder buffers: its threads stay until closed
+  const std::vector<uint8_t> clip = MakeClip(recipe);
   for (int session = 1; session <= 3; ++session) {
     SCOPED_TRACE("session " + std::to_string(session));
     GameSetup setup;
