@@ -8,11 +8,6 @@
 #define OV_STATIC_ASSERT(cond, msg) static_assert(cond, msg)
 #else
 #define OV_STATIC_ASSERT(cond, msg) _Static_assert(cond, msg)
-/* Whether a record whose writer filled `size` bytes holds the whole field: readers take only the
- * fields that the size covers completely, so a size that ends inside a field leaves it absent. */
-#define OV_FIELD_END(type, field) (offsetof(type, field) + sizeof(((type *)0)->field))
-#define OV_SIZE_COVERS(size, type, field) ((size_t)(size) >= OV_FIELD_END(type, field))
-
 #endif
 
 #define OV_ASSERT_SIZE(type, bytes) OV_STATIC_ASSERT(sizeof(type) == (bytes), #type " size")
