@@ -69,10 +69,18 @@ TEST_P(StateTable, HandlerAnswers) {
   bindShim();
   ASSERT_TRUE(OVRenPySDL3_InitSubSystem(SDL_INIT_VIDEO));
   window = OVRenPySDL3_CreateWindow("test", 1080, 2400, 0);
-  if (c.stage >= Stage::kBound) ASSERT_EQ(backend->bind(&host_view), 0);
-  if (c.stage >= Stage::kConfigured) ASSERT_EQ(backend->configure_audio_policy(4), 0);
-  if (c.stage >= Stage::kLoop) ASSERT_EQ(backend->begin_main_loop(), 0);
-  if (c.stage >= Stage::kEnded) ASSERT_EQ(backend->end_main_loop(nullptr, 0), 0);
+  if (c.stage >= Stage::kBound) {
+    ASSERT_EQ(backend->bind(&host_view), 0);
+  }
+  if (c.stage >= Stage::kConfigured) {
+    ASSERT_EQ(backend->configure_audio_policy(4), 0);
+  }
+  if (c.stage >= Stage::kLoop) {
+    ASSERT_EQ(backend->begin_main_loop(), 0);
+  }
+  if (c.stage >= Stage::kEnded) {
+    ASSERT_EQ(backend->end_main_loop(nullptr, 0), 0);
+  }
   EXPECT_EQ(status(), c.status);
 }
 

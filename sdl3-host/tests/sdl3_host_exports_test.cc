@@ -125,7 +125,9 @@ class ViewportReports : public Sdl3HostTest, public ::testing::WithParamInterfac
 TEST_P(ViewportReports, ReportAndDrainOnlyOnTheEngineThreadDuringTheMainLoop) {
   const ViewportCase &c = GetParam();
   start();
-  if (!c.main_loop) ASSERT_EQ(backend->end_main_loop(nullptr, 0), OV_RENPY_STATUS_OK);
+  if (!c.main_loop) {
+    ASSERT_EQ(backend->end_main_loop(nullptr, 0), OV_RENPY_STATUS_OK);
+  }
   const int rect[4] = {0, 60, 1080, 2280};
   auto report = [&] { OVRenPySDL3HostReportFrameViewport(1080, 2400, c.viewport ? rect : nullptr); };
   if (c.engine_thread) {

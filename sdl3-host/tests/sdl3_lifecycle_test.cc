@@ -26,7 +26,9 @@ class Interruptions : public Sdl3HostTest, public ::testing::WithParamInterface<
 TEST_P(Interruptions, OneInterruptionAtATimeBySequence) {
   const InterruptionCase &c = GetParam();
   start();
-  if (c.audio_up) ASSERT_TRUE(OVRenPySDL3_InitSubSystem(SDL_INIT_AUDIO));
+  if (c.audio_up) {
+    ASSERT_TRUE(OVRenPySDL3_InitSubSystem(SDL_INIT_AUDIO));
+  }
   clearCalls();
   for (size_t i = 0; i < c.steps.size(); ++i) {
     const Step &step = c.steps[i];
