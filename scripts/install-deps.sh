@@ -2,6 +2,8 @@
 # Installs every Debian package the build and the tests need. Safe to run again: it installs only
 # what is missing. CPython 3.12, 3.9 and 2.7 come from pyenv's builds on the machine.
 set -euo pipefail
+# A command that already ran this (scripts/test.sh before its fuzz and sanitizer steps) says so.
+[ "${OV_DEPS_READY:-0}" = 1 ] && exit 0
 
 packages=(
   build-essential cmake ninja-build pkg-config

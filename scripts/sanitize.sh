@@ -49,9 +49,10 @@ case $mode in
     # The test binaries of those labels (a case's label is its binary's name), and every library
     # of the build, since the tests also load libraries they do not link (substrates, catalog
     # providers, fixtures).
-    mapfile -t targets < <(ninja -C "$build" -t targets all | grep -oE '^bin/[a-z0-9_]+:' | tr -d : | sed 's|^bin/||' |
+    all_targets=$(ninja -C "$build" -t targets all)
+    mapfile -t targets < <(grep -oE '^bin/[a-z0-9_]+:' <<<"$all_targets" | tr -d : | sed 's|^bin/||' |
                            grep -E "$labels" | sort -u)
-    mapfile -t -O "${#targets[@]}" targets < <(ninja -C "$build" -t targets all | grep -oE '^[^ ]*\.so:' | tr -d : | sort -u)
+    mapfile -t -O "${#targets[@]}" targets < <(grep -oE '^[^ ]*\.so:' <<<"$all_targets" | tr -d : | sort -u)
     cmake --build "$build" -j "$jobs" --target "${targets[@]}"
     export TSAN_OPTIONS="handle_segv=0:halt_on_error=1:second_deadlock_stack=1:suppressions=$top/scripts/tsan-suppressions.txt"
     selection=(-L "$labels")

@@ -10,6 +10,7 @@ build=${OV_BUILD_DIR:-$top/build}
 jobs=${OV_JOBS:-$(nproc)}
 
 "$top/scripts/install-deps.sh"
+export OV_DEPS_READY=1
 cmake -S "$top" -B "$build" -G Ninja
 cmake --build "$build" -j "$jobs"
 (cd "$build" && ctest --output-on-failure -j "$jobs" --timeout 300)

@@ -1,5 +1,7 @@
 #include "python_cases.h"
 
+#include "module_set_rules.h"
+
 #include <Python.h>
 
 #include <cstdlib>
@@ -49,7 +51,8 @@ const char kRunner[] =
 void AppendModuleTable(const OVRenPyNativeModuleSetV1 *set) {
   if (set == nullptr) throw std::runtime_error("no module set");
   for (uint64_t i = 0; i < set->module_count; ++i) {
-    const OVRenPyNativeModuleBindingV1 &entry = set->modules[i];
+    // Entries at the record's fixed stride, as the substrate reads them.
+    const OVRenPyNativeModuleBindingV1 &entry = *ov_renpy_module_set_entry(set, i);
     if (PyImport_AppendInittab(entry.name, reinterpret_cast<PyObject *(*)(void)>(entry.init)) != 0)
       throw std::runtime_error(std::string("the inittab refused ") + entry.name);
   }
