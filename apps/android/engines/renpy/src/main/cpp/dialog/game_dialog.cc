@@ -4,6 +4,7 @@
 #include <string>
 #include <type_traits>
 
+#include "jni_support/local_ref.h"
 #include "platform_services/platform_upcall.h"
 #include "session/java_utf8.h"
 
@@ -25,19 +26,15 @@ int ov_renpy_android_dialog(const char *request, char *out, size_t capacity) {
   std::string reply;
   const bool answered = callPlatformServices(
       &PlatformServicesCache::showGameDialog, false, [&](JNIEnv *env, jclass services, jmethodID show) {
-        jstring text = platform_services::newJavaUtf8String(env, request, length);
-        if (text == nullptr) {
+        ov_bridge::LocalRef text(env, platform_services::newJavaUtf8String(env, request, length));
+        if (text.get() == nullptr) {
           return false;
         }
-        jobject answer = env->CallStaticObjectMethod(services, show, text);
-        env->DeleteLocalRef(text);
-        if (answer == nullptr || env->ExceptionCheck()) {
-          if (answer != nullptr) env->DeleteLocalRef(answer);
+        ov_bridge::LocalRef answer(env, env->CallStaticObjectMethod(services, show, text.get()));
+        if (answer.get() == nullptr || env->ExceptionCheck()) {
           return false;
         }
-        const bool read = ov_bridge::readJavaUtf8(env, static_cast<jstring>(answer), capacity - 1, reply);
-        env->DeleteLocalRef(answer);
-        return read;
+        return ov_bridge::readJavaUtf8(env, static_cast<jstring>(answer.get()), capacity - 1, reply);
       });
   if (!answered) {
     return -1;
