@@ -44,20 +44,24 @@ int wakeAfterPost() {
   return wake != nullptr ? wake() : 0;
 }
 
+// Queues fn in its lane; false only for an input task refused at the bound.
+bool enqueue(void *arg, void (*fn)(void *), TaskLane lane) {
+  if (fn == nullptr) return true;
+  std::lock_guard<std::mutex> lock(g_queueMutex);
+  if (lane == TaskLane::kAhead) {
+    g_aheadLane.push(arg, fn);
+  } else if (lane == TaskLane::kInput && g_orderedLane.size() >= kMainQueueInputBound) {
+    return false;
+  } else {
+    g_orderedLane.push(arg, fn);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool postMainTask(void *arg, void (*fn)(void *), TaskLane lane) {
-  bool queued = true;
-  if (fn != nullptr) {
-    std::lock_guard<std::mutex> lock(g_queueMutex);
-    if (lane == TaskLane::kAhead) {
-      g_aheadLane.push(arg, fn);
-    } else if (lane == TaskLane::kInput && g_orderedLane.size() >= kMainQueueInputBound) {
-      queued = false;
-    } else {
-      g_orderedLane.push(arg, fn);
-    }
-  }
+  const bool queued = enqueue(arg, fn, lane);
   wakeAfterPost();
   return queued;
 }
@@ -72,10 +76,7 @@ size_t queuedMainTasks() {
 using namespace ov_bridge;
 
 extern "C" int ov_renpy_android_post_main_task(void *arg, void (*fn)(void *)) {
-  if (fn != nullptr) {
-    std::lock_guard<std::mutex> lock(g_queueMutex);
-    g_orderedLane.push(arg, fn);
-  }
+  enqueue(arg, fn, TaskLane::kOrdered);
   return wakeAfterPost();
 }
 
