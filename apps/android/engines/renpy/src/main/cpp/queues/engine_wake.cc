@@ -25,31 +25,32 @@ void schedulePendingCall(const Session &session) {
   }
 }
 
+// The session's bound SDL 3 host or SDL 1.2 layer wakes its own event loop; false when it has
+// neither, and SDL 2 is the event loop.
+bool wakeSessionHost(Session &session) {
+  const OVRenPySDL3HostOps *ops = session.sdl3HostOps.load();
+  if (ops != nullptr && ops->wake != nullptr) {
+    ops->wake();
+    return true;
+  }
+  if (!session.sdl1Bound.load()) return false;
+  void (*wakeVideo)(void) = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(session.mediaMutex);
+    wakeVideo = session.sdl1WakeVideo;
+  }
+  if (wakeVideo == nullptr) return false;
+  wakeVideo();
+  return true;
+}
+
 }  // namespace
 
 int wakeEngineThread() {
   std::shared_ptr<Session> session = currentSession();
-  if (session == nullptr) {
-    signalSdl2Wake();
-    return 0;
-  }
-  schedulePendingCall(*session);
-
-  const OVRenPySDL3HostOps *ops = session->sdl3HostOps.load();
-  if (ops != nullptr && ops->wake != nullptr) {
-    ops->wake();
-    return 0;
-  }
-  if (session->sdl1Bound.load()) {
-    void (*wakeVideo)(void) = nullptr;
-    {
-      std::lock_guard<std::mutex> lock(session->mediaMutex);
-      wakeVideo = session->sdl1WakeVideo;
-    }
-    if (wakeVideo != nullptr) {
-      wakeVideo();
-      return 0;
-    }
+  if (session != nullptr) {
+    schedulePendingCall(*session);
+    if (wakeSessionHost(*session)) return 0;
   }
   signalSdl2Wake();
   return 0;
