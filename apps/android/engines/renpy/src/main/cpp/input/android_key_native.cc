@@ -42,9 +42,7 @@ extern "C" JNIEXPORT jboolean JNICALL Java_com_nurv_orvale_engine_renpy_NativeRe
   const OVRenPyInputEventV1 event = makeKeyEvent(target, down != JNI_FALSE, timeMs);
   // A key refused at the queue's bound is still the engine's: Java must not act on it.
   submitToEngine(
-      [event](const std::shared_ptr<Session> &engine) {
-        noteInputStatus(*engine, "send_input", engine->api->send_input(engine->runtime, &event));
-      },
+      [event](const std::shared_ptr<Session> &engine) { sendInput(*engine, event); },
       TaskLane::kInput);
   return JNI_TRUE;
 }

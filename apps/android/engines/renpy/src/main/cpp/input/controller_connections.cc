@@ -48,7 +48,7 @@ void sendConnection(const std::shared_ptr<PendingConnection> &pending, const std
     auto found = g_connections.find(event.device);
     if (found != g_connections.end() && found->second == pending) g_connections.erase(found);
   }
-  noteInputStatus(*engine, "send_extended_input", engine->api->send_extended_input(engine->runtime, &event));
+  sendExtendedInput(*engine, event);
 }
 
 void forgetConnection(int32_t device, const std::shared_ptr<PendingConnection> &pending) {
@@ -65,9 +65,7 @@ void submitExtendedInput(const OVRenPyExtendedInputEventV1 &event) {
   if (!isConnection(event)) {
     forgetConnection(event.device, nullptr);
     submitToEngine(
-        [event](const std::shared_ptr<Session> &engine) {
-          noteInputStatus(*engine, "send_extended_input", engine->api->send_extended_input(engine->runtime, &event));
-        },
+        [event](const std::shared_ptr<Session> &engine) { sendExtendedInput(*engine, event); },
         TaskLane::kInput);
     return;
   }

@@ -44,9 +44,7 @@ extern "C" JNIEXPORT void JNICALL Java_com_nurv_orvale_engine_renpy_NativeRenPy_
                                                                                       jfloat y, jlong timeMs) {
   const OVRenPyInputEventV1 event = makeInputEvent(type, index, code, modifiers, x, y, timeMs);
   submitToEngine(
-      [event](const std::shared_ptr<Session> &engine) {
-        noteInputStatus(*engine, "send_input", engine->api->send_input(engine->runtime, &event));
-      },
+      [event](const std::shared_ptr<Session> &engine) { sendInput(*engine, event); },
       TaskLane::kInput);
 }
 

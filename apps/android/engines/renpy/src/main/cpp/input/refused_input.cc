@@ -43,4 +43,12 @@ void noteInputStatus(Session &session, const char *call, int32_t status) {
   onRuntimeLog(&session, OV_RENPY_LOG_WARNING, line);
 }
 
+void sendInput(Session &session, const OVRenPyInputEventV1 &event) {
+  noteInputStatus(session, "send_input", session.api->send_input(session.runtime, &event));
+}
+
+void sendExtendedInput(Session &session, const OVRenPyExtendedInputEventV1 &event) {
+  noteInputStatus(session, "send_extended_input", session.api->send_extended_input(session.runtime, &event));
+}
+
 }  // namespace ov_bridge

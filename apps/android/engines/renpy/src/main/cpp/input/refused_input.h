@@ -5,12 +5,17 @@
 
 #include <cstdint>
 
+#include "ov_renpy/runtime_records.h"
 #include "session/session.h"
 
 namespace ov_bridge {
 
 // On the engine thread, after call (the runtime entry point's name) answered status.
 void noteInputStatus(Session &session, const char *call, int32_t status);
+
+// On the engine thread: hands the event to the runtime and notes its answer.
+void sendInput(Session &session, const OVRenPyInputEventV1 &event);
+void sendExtendedInput(Session &session, const OVRenPyExtendedInputEventV1 &event);
 
 }  // namespace ov_bridge
 
