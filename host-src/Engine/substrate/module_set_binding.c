@@ -13,8 +13,6 @@
 #include "substrate_identity.h"
 #include "thread_token.h"
 
-#define DIGEST_LENGTH OV_RENPY_MODULE_SET_DIGEST_LENGTH
-
 enum { TABLE_FAILED = -1, TABLE_UNREGISTERED = 0, TABLE_REGISTERED = 1 };
 
 /* Guarded by binding_mutex, the only lock of this file; touched from the owner thread (the engine's
@@ -28,17 +26,13 @@ static struct {
   int table_state;
   const OVRenPyNativeModuleBindingV1 *registered_table;
   uint64_t registered_count;
-  char registered_digest[DIGEST_LENGTH + 1];
+  char registered_digest[OV_RENPY_MODULE_SET_DIGEST_LENGTH + 1];
   char registered_set_id[256]; /* the registering set's identifier, for refusals */
 } binding;
 
 static bool text_equals(const char *text, const char *expected) {
   return text != NULL && strcmp(text, expected) == 0;
 }
-
-static bool valid_text(const char *text) { return ov_renpy_module_set_text_valid(text); }
-
-bool is_lower_hex_digest(const char *text) { return ov_renpy_module_set_digest_valid(text); }
 
 /* The descriptor must be one this substrate can host; the first failing check decides. */
 static int descriptor_status(const OVRenPyNativeModuleSetV1 *set) {
@@ -49,10 +43,11 @@ static int descriptor_status(const OVRenPyNativeModuleSetV1 *set) {
   if (!text_equals(set->union_id, OV_SUBSTRATE_UNION_ID) || !text_equals(set->substrate_id, OV_SUBSTRATE_ID) ||
       !text_equals(set->abi, OV_SUBSTRATE_ABI))
     return OV_RENPY_STATUS_UNSUPPORTED;
-  if (!valid_text(set->engine_profile) || !valid_text(set->engine_release) || !valid_text(set->set_id))
+  if (!ov_renpy_module_set_text_valid(set->engine_profile) || !ov_renpy_module_set_text_valid(set->engine_release) ||
+      !ov_renpy_module_set_text_valid(set->set_id))
     return OV_RENPY_STATUS_INVALID;
   for (int i = 0; i < 3; ++i)
-    if (!is_lower_hex_digest(set->digests[i])) return OV_RENPY_STATUS_INVALID;
+    if (!ov_renpy_module_set_digest_valid(set->digests[i])) return OV_RENPY_STATUS_INVALID;
   if (set->bind == NULL || set->unbind == NULL || set->teardown == NULL) return OV_RENPY_STATUS_INVALID;
   /* The bridge checks with the same rule, so a set it offers is one this bind accepts. */
   if (!ov_renpy_module_set_tables_valid(set)) return OV_RENPY_STATUS_INVALID;
@@ -204,7 +199,7 @@ int selected_module_set_media_cleanup(void) {
 int find_selected_native_module(const char *name, uint32_t *initializer_abi, void (**init)(void)) {
   if (initializer_abi != NULL) *initializer_abi = 0;
   if (init != NULL) *init = NULL;
-  if (!valid_text(name) || initializer_abi == NULL || init == NULL) return OV_RENPY_STATUS_INVALID;
+  if (!ov_renpy_module_set_text_valid(name) || initializer_abi == NULL || init == NULL) return OV_RENPY_STATUS_INVALID;
   pthread_mutex_lock(&binding_mutex);
   int status = OV_RENPY_STATUS_WRONG_STATE;
   if (claimed_by_caller()) {

@@ -50,9 +50,6 @@ int register_selected_module_inittab(void);
  * descriptor refusal of bind (1, 2). reason receives why when not 0 (NUL-terminated, cut to size). */
 int selected_module_set_bindable(const OVRenPyNativeModuleSetV1 *set, char *reason, size_t reason_size);
 
-/* Exactly 64 characters of 0-9 and a-f. */
-bool is_lower_hex_digest(const char *text);
-
 #ifdef __cplusplus
 }
 #endif
