@@ -8,8 +8,6 @@
 
 #define SDL3_HOST_EXPORT __attribute__((visibility("default")))
 
-bool sdl3_copy_bridge(const OVRenPyAndroidHostBridgeV1 *bridge);
-
 /* SDL counts audio subsystem references; a bounded loop empties the count without trusting it. */
 enum { audio_quit_attempts = 64, mouse_buttons_released = 5 };
 
@@ -27,10 +25,7 @@ static bool watch_pumps(void *userdata, SDL_Event *event) {
   if (event->type != SDL_EVENT_POLL_SENTINEL || !atomic_load_explicit(&wake_signalled, memory_order_relaxed))
     return true;
   if (!sdl3_on_main_thread() || !atomic_exchange(&wake_signalled, false)) return true;
-  SDL_Event wake_event;
-  memset(&wake_event, 0, sizeof wake_event);
-  wake_event.type = SDL_EVENT_USER;
-  (void)OVRenPySDL3_PushEvent(&wake_event);
+  sdl3_push_typed_event(SDL_EVENT_USER);
   return true;
 }
 

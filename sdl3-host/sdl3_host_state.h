@@ -46,6 +46,8 @@ extern Sdl3BackendState sdl3_state;
 
 /* The bridge copy of the last successful bind, or null before any. */
 const OVRenPyAndroidHostBridgeV1 *sdl3_bridge(void);
+/* Publishes a copy of the bridge table for the shim's own use; false when it cannot (the old copy stays). */
+bool sdl3_copy_bridge(const OVRenPyAndroidHostBridgeV1 *bridge);
 /* The copied bridge's answer; 0 without a copy or without the slot. */
 bool sdl3_on_main_thread(void);
 
