@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "fuzz_input.h"
+#include "utf8_reference.h"
 #include "host_bridge_client.h"
 #include "media_routing.h"
 #include "ov_renpy/runtime_codes.h"
@@ -62,28 +63,13 @@ int LLVMFuzzerInitialize(int *argc, char ***argv) {
   return 0;
 }
 
-/* Well-formed UTF-8 by the table of Unicode 3.9 (Table 3-7), without the control characters. */
+/* Well-formed UTF-8 without the control characters. */
 static bool reference_text(const uint8_t *s, size_t n) {
   if (n == 0 || n > 4096) return false;
   for (size_t i = 0; i < n;) {
-    uint8_t b = s[i];
-    size_t len;
-    uint8_t lo = 0x80, hi = 0xBF;
     uint32_t scalar;
-    if (b <= 0x7F) len = 1;
-    else if (b >= 0xC2 && b <= 0xDF) len = 2;
-    else if (b == 0xE0) len = 3, lo = 0xA0;
-    else if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) len = 3;
-    else if (b == 0xED) len = 3, hi = 0x9F;
-    else if (b == 0xF0) len = 4, lo = 0x90;
-    else if (b >= 0xF1 && b <= 0xF3) len = 4;
-    else if (b == 0xF4) len = 4, hi = 0x8F;
-    else return false;
-    if (i + len > n) return false;
-    if (len > 1 && (s[i + 1] < lo || s[i + 1] > hi)) return false;
-    for (size_t k = 2; k < len; ++k)
-      if (s[i + k] < 0x80 || s[i + k] > 0xBF) return false;
-    scalar = len == 1 ? b : len == 2 ? (uint32_t)((b & 0x1F) << 6 | (s[i + 1] & 0x3F)) : 0x800;
+    const size_t len = ov_fuzz_utf8_next(s + i, n - i, &scalar);
+    if (len == 0) return false;
     if (scalar < 0x20 || scalar == 0x7F || (scalar >= 0x80 && scalar <= 0x9F)) return false;
     i += len;
   }
