@@ -1,5 +1,6 @@
-# ov_add_fuzzer(<name> SOURCES ... [LIBS ...] [INCLUDES ...] [SEEDS <dir>] [ENV ...]): a libFuzzer target
-# over one reader of outside bytes, with its seed corpus in SEEDS (tiny files, one input each).
+# ov_add_fuzzer(<name> SOURCES ... [LIBS ...] [INCLUDES ...] [SEEDS <dir>] [ENV ...] [FLAGS ...]): a
+# libFuzzer target over one reader of outside bytes, with its seed corpus in SEEDS (tiny files, one
+# input each). FLAGS are further libFuzzer flags for scripts/fuzz.sh (the replay main takes none).
 #
 # With OV_FUZZ (clang only) the target links libFuzzer and joins the `fuzzers` target, which
 # scripts/fuzz.sh builds and runs for a bounded time. Without it the same entry point is linked
@@ -18,7 +19,7 @@ endif()
 file(WRITE ${CMAKE_BINARY_DIR}/fuzz/targets.txt "")
 
 function(ov_add_fuzzer name)
-  cmake_parse_arguments(F "" "SEEDS" "SOURCES;LIBS;INCLUDES;ENV" ${ARGN})
+  cmake_parse_arguments(F "" "SEEDS" "SOURCES;LIBS;INCLUDES;ENV;FLAGS" ${ARGN})
   if(OV_FUZZ)
     add_executable(${name} ${F_SOURCES})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
@@ -34,8 +35,8 @@ function(ov_add_fuzzer name)
                                            RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   if(F_SEEDS)
     get_filename_component(seeds "${F_SEEDS}" ABSOLUTE)
-    # Read by scripts/fuzz.sh: where each fuzzer's seeds and environment are.
-    file(APPEND ${CMAKE_BINARY_DIR}/fuzz/targets.txt "${name}|${seeds}|${F_ENV}\n")
+    # Read by scripts/fuzz.sh: where each fuzzer's seeds, environment and own flags are.
+    file(APPEND ${CMAKE_BINARY_DIR}/fuzz/targets.txt "${name}|${seeds}|${F_ENV}|${F_FLAGS}\n")
     if(NOT OV_FUZZ)
       add_test(NAME ${name}.Seeds COMMAND ${CMAKE_COMMAND} -E env ${F_ENV} $<TARGET_FILE:${name}> ${seeds})
       set_tests_properties(${name}.Seeds PROPERTIES TIMEOUT 120 LABELS fuzz-seeds)

@@ -22,17 +22,20 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPIL
   -DOV_FUZZ=ON -DOV_SANITIZE=address,undefined
 cmake --build "$build" -j "$jobs" --target fuzzers
 
-# UBSan's findings stop the run as ASan's do.
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+# UBSan's findings stop the run as ASan's do; the suppressions (dependencies' own code only) are
+# the sanitizer runs' own.
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:suppressions=$top/scripts/sanitizers/ubsan.supp
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 run_one() {
-  local name=$1 seeds=$2 env=$3
+  local name=$1 seeds=$2 env=$3 flags=$4
   local corpus="$build/fuzz/corpus/$name" findings="$build/fuzz/findings/$name"
   mkdir -p "$corpus" "$findings"
   local -a vars=()
   [ -n "$env" ] && IFS=';' read -r -a vars <<<"$env"
+  local -a own=()
+  [ -n "$flags" ] && IFS=';' read -r -a own <<<"$flags"
   if env "${vars[@]}" "$build/fuzz/$name" -max_total_time="$seconds" -seed="$seed" -timeout=10 -rss_limit_mb=4096 \
-      -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "$seeds" >"$build/fuzz/$name.log" 2>&1; then
+      -print_final_stats=1 -artifact_prefix="$findings/" "${own[@]}" "$corpus" "$seeds" >"$build/fuzz/$name.log" 2>&1; then
     echo "fuzz $name: $(grep -o 'stat::number_of_executed_units: [0-9]*' "$build/fuzz/$name.log" | grep -o '[0-9]*$') runs, no finding"
   else
     echo "fuzz $name: FINDING (log: $build/fuzz/$name.log)"
@@ -45,9 +48,9 @@ export build seconds seed
 
 selected=("$@")
 failed=0
-while IFS='|' read -r name seeds env; do
+while IFS='|' read -r name seeds env flags; do
   [ -z "$name" ] && continue
   if ((${#selected[@]})) && [[ ! " ${selected[*]} " =~ " $name " ]]; then continue; fi
-  printf '%s\0%s\0%s\0' "$name" "$seeds" "$env"
-done <"$build/fuzz/targets.txt" | xargs -0 -n 3 -P "$parallel" bash -c 'run_one "$@"' _ || failed=1
+  printf '%s\0%s\0%s\0%s\0' "$name" "$seeds" "$env" "$flags"
+done <"$build/fuzz/targets.txt" | xargs -0 -n 4 -P "$parallel" bash -c 'run_one "$@"' _ || failed=1
 exit $failed

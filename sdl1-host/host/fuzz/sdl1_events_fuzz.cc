@@ -289,6 +289,9 @@ void Reset() {
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
   (void)argc, (void)argv;
+  // The layer's own drivers, whatever SDL 2's driver variables (set for the other fuzzers) name.
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("SDL_AUDIODRIVER");
   ov_sdl1_test_host_start(kWidth, kHeight);
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_NOPARACHUTE) != 0 ||
       SDL_SetVideoMode(kWidth, kHeight, 0, SDL_OPENGL) == nullptr) {
