@@ -79,10 +79,11 @@ int managed_video_range(int fd, int64_t *offset, int64_t *length) {
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return -EACCES;
   int64_t size = (int64_t)st.st_size;
-  if (*offset == -1) {
+  if (*offset == -1 && *length == -1) {
     *offset = 0;
     *length = size;
   }
-  if (*length < 1 || *offset > size || *length > size - *offset) return -EINVAL;
+  /* Checked before the subtraction, which a negative offset would overflow. */
+  if (*offset < 0 || *length < 1 || *offset > size || *length > size - *offset) return -EINVAL;
   return 0;
 }

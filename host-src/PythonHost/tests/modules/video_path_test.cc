@@ -7,14 +7,21 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "platform_test_fixture.h"
+
+extern "C" {
+#include "managed_video_path.h"
+}
 
 namespace {
 
 #define VIDEO_SUITE OV_PASTE(ManagedVideo, OV_TEST_ABI_TAG)
+#define RANGE_SUITE OV_PASTE(ManagedVideoRange, OV_TEST_ABI_TAG)
 
 class VIDEO_SUITE : public PlatformTest {
  protected:
@@ -138,6 +145,31 @@ TEST_F(VIDEO_SUITE, RangeTable) {
   EXPECT_EQ(host().videos[1].offset, 4);
   EXPECT_EQ(host().videos[1].length, 6) << "a range ending exactly at the end";
   EXPECT_EQ(eval("p.video_create(" + file + ", 2**63, 1)"), "OverflowError: int too big to convert");
+}
+
+// The range rule on its own: a range outside the file is refused whatever checks its caller makes
+// first, and only -1 with -1 means the whole file.
+TEST(RANGE_SUITE, RefusesEveryRangeOutsideTheFile) {
+  char path[] = "/tmp/ov-video-range-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  unlink(path);
+  ASSERT_EQ(::write(fd, "0123456789", 10), 10);
+  struct Case {
+    int64_t offset, length;
+    int status;
+    int64_t start, count;
+  } cases[] = {
+      {-1, -1, 0, 0, 10},          {4, 6, 0, 4, 6},          {-1, 5, -EINVAL, 0, 0},
+      {-5, 3, -EINVAL, 0, 0},      {INT64_MIN, 1, -EINVAL, 0, 0}, {0, INT64_MAX, -EINVAL, 0, 0},
+      {10, 1, -EINVAL, 0, 0},      {5, -1, -EINVAL, 0, 0},
+  };
+  for (const Case &c : cases) {
+    int64_t start = c.offset, count = c.length;
+    EXPECT_EQ(managed_video_range(fd, &start, &count), c.status) << c.offset << "," << c.length;
+    if (c.status == 0) EXPECT_EQ(std::make_pair(start, count), std::make_pair(c.start, c.count));
+  }
+  close(fd);
 }
 
 TEST_F(VIDEO_SUITE, HostRefusalAndDescriptorHandOver) {
