@@ -63,7 +63,8 @@ OV_SDL3_EXPORT SDL_Joystick *OVRenPySDL3_OpenJoystick(SDL_JoystickID instance_id
   State &s = g_sdl3.state;
   if (s.joysticks.count(instance_id) == 0 || injectedFailure("OpenJoystick")) return nullptr;
   // A handle of its own per open, never reused while the process lives.
-  const SDL_Joystick *handle = reinterpret_cast<const SDL_Joystick *>(new char);
+  g_sdl3.joystick_handles.push_back(std::make_unique<char>());
+  const SDL_Joystick *handle = reinterpret_cast<const SDL_Joystick *>(g_sdl3.joystick_handles.back().get());
   s.open_joysticks[handle] = instance_id;
   return const_cast<SDL_Joystick *>(handle);
 }

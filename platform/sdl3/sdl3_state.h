@@ -83,6 +83,9 @@ struct Global {
   std::mutex mutex;
   std::condition_variable queued;  // signalled when an event is queued
   State state;
+  // Every joystick handle handed out, closed or not: kept, so that no address is reused while the
+  // process lives (and none is taken for a leak).
+  std::vector<std::unique_ptr<char>> joystick_handles;
 };
 
 extern Global g_sdl3;

@@ -1,6 +1,5 @@
 #include "module_sets/catalog_payload.h"
 
-#include "jni_support/local_ref.h"
 #include "module_sets/module_set_bindability.h"
 #include "module_sets/module_set_resolver.h"
 #include "module_sets/module_set_validator.h"
@@ -15,7 +14,6 @@ namespace {
 constexpr size_t kAbiLimit = 32;
 constexpr size_t kSetIdLimit = 256;
 constexpr size_t kReleaseLimit = 128;
-constexpr size_t kElementLimit = 256;
 
 std::unordered_set<std::string> keyedModuleNames(const OVRenPyNativeModuleSetV1 &set) {
   std::unordered_set<std::string> names;
@@ -34,18 +32,6 @@ std::unordered_set<std::string> requirementTokens(const OVRenPyNativeModuleSetV1
 }
 
 }  // namespace
-
-bool allJavaStringsInSet(JNIEnv *env, jobjectArray array, const std::unordered_set<std::string> &names) {
-  const jsize count = env->GetArrayLength(array);
-  if (count == 0) return false;
-  for (jsize i = 0; i < count; ++i) {
-    LocalRef element(env, env->GetObjectArrayElement(array, i));
-    std::string text;
-    if (!readJavaUtf8(env, static_cast<jstring>(element.get()), kElementLimit, text)) return false;
-    if (names.count(text) == 0) return false;
-  }
-  return true;
-}
 
 bool supportsCatalogPayload(JNIEnv *env, jstring abi, jstring setId, jstring release, jobjectArray modules,
                             jobjectArray requirements) {

@@ -4,7 +4,9 @@
 // Unicode table: well-formed UTF-8 crosses unchanged, each maximal ill-formed part becomes one
 // U+FFFD (an encoded surrogate counting as one part, as in Java); an answer reads as its UTF-8 with '?' for an unpaired surrogate, and only when its
 // units and its bytes are within the limit and it holds no NUL; a refused answer leaves the text
-// as it was. No call leaves an exception pending or a local reference behind.
+// as it was. A catalog payload's name array is served only when it has elements and every one
+// reads (at 256 bytes) as a name of the set. No call leaves an exception pending or a local
+// reference behind.
 #include <jni.h>
 
 #include <cstdarg>
@@ -12,9 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "fuzz_input.h"
+#include "module_sets/catalog_payload.h"
 #include "platform_services/java_text.h"
 #include "session/java_utf8.h"
 #include "utf8_reference.h"
@@ -176,6 +180,47 @@ void JavaAnswer(JNIEnv *env, OvFuzzInput *in) {
   OV_FUZZ_CHECK(text == (readable ? expected : "before"));
 }
 
+// A payload's array of names: known names, unknown ones, nulls and any units, up to 40 of them
+// (more than a thread's local references may number), against a set of names.
+void PayloadNames(JNIEnv *env, OvFuzzInput *in) {
+  static const std::unordered_set<std::string> names = {"renpy.audio.renpysound", "_renpysteam", "\xc3\xa9t\xc3\xa9",
+                                                        std::string(256, 'n'), std::string(257, 'n')};
+  static const char *const known[] = {"renpy.audio.renpysound", "_renpysteam", "\xc3\xa9t\xc3\xa9", "unknown"};
+  jclass string_class = env->FindClass("java/lang/String");
+  OV_FUZZ_CHECK(string_class != nullptr);
+  const jsize count = ov_fuzz_u8(in) % 41;
+  jobjectArray array = env->NewObjectArray(count, string_class, nullptr);
+  OV_FUZZ_CHECK(array != nullptr);
+  bool expected = count > 0;
+  for (jsize i = 0; i < count; ++i) {
+    const uint8_t pick = ov_fuzz_u8(in);
+    std::string wanted;
+    jstring element = nullptr;
+    if (pick < 0xC0) {
+      wanted = known[pick % 4];
+      element = env->NewStringUTF(wanted.c_str());
+    } else if (pick < 0xE0) {
+      wanted = std::string(pick & 1 ? 257 : 256, 'n');
+      element = env->NewStringUTF(wanted.c_str());
+    } else if (pick < 0xFF) {
+      std::vector<uint16_t> units(ov_fuzz_u8(in) % 8);
+      for (uint16_t &u : units) ov_fuzz_take(in, &u, sizeof u);
+      element = env->NewString(reinterpret_cast<const jchar *>(units.data()), static_cast<jsize>(units.size()));
+      if (!ExpectedRead(units, 256, wanted)) wanted = "(unreadable)";
+    }
+    if (element != nullptr) {
+      env->SetObjectArrayElement(array, i, element);
+      env->DeleteLocalRef(element);
+    }
+    expected = expected && element != nullptr && names.count(wanted) != 0 && wanted.size() <= 256;
+  }
+  OV_FUZZ_CHECK(!env->ExceptionCheck());
+  OV_FUZZ_CHECK(ov_bridge::allJavaStringsInSet(env, array, names) == expected);
+  OV_FUZZ_CHECK(!env->ExceptionCheck());
+  env->DeleteLocalRef(array);
+  env->DeleteLocalRef(string_class);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
@@ -200,10 +245,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   OvFuzzInput in = {data, size};
   // No local frame of its own: a reference the code under test leaves behind piles up across
   // inputs until -Xcheck:jni warns that the thread's references exceed their capacity.
-  if (ov_fuzz_u8(&in) & 1) {
-    JavaAnswer(g_env, &in);
-  } else {
-    GameBytes(g_env, &in);
+  switch (ov_fuzz_u8(&in) % 3) {
+    case 0: GameBytes(g_env, &in); break;
+    case 1: JavaAnswer(g_env, &in); break;
+    default: PayloadNames(g_env, &in); break;
   }
   return 0;
 }
