@@ -1,5 +1,8 @@
 // The SDL 3 stand-in's virtual joysticks: attach, open, set buttons and axes, and the update that
 // turns changed values into joystick events, as SDL's virtual driver does.
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstring>
 
 #include "sdl3_state.h"
@@ -22,6 +25,19 @@ void pushDeviceEvent(uint32_t type, SDL_JoystickID id) {
   event.type = type;
   event.jdevice.which = id;
   pushLocked(event);
+}
+
+// A handle of its own per open, never reused while the process lives; null when the region is
+// used up (a million opens).
+const SDL_Joystick *newJoystickHandle() {
+  constexpr size_t kRegion = size_t{1} << 20;
+  if (g_sdl3.joystick_handle_base == 0) {
+    void *region = mmap(nullptr, kRegion, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (region == MAP_FAILED) return nullptr;
+    g_sdl3.joystick_handle_base = reinterpret_cast<uintptr_t>(region);
+  }
+  if (g_sdl3.next_joystick_handle == kRegion) return nullptr;
+  return reinterpret_cast<const SDL_Joystick *>(g_sdl3.joystick_handle_base + g_sdl3.next_joystick_handle++);
 }
 
 }  // namespace
@@ -62,9 +78,8 @@ OV_SDL3_EXPORT SDL_Joystick *OVRenPySDL3_OpenJoystick(SDL_JoystickID instance_id
   record("OpenJoystick %u", instance_id);
   State &s = g_sdl3.state;
   if (s.joysticks.count(instance_id) == 0 || injectedFailure("OpenJoystick")) return nullptr;
-  // A handle of its own per open, never reused while the process lives.
-  g_sdl3.joystick_handles.push_back(std::make_unique<char>());
-  const SDL_Joystick *handle = reinterpret_cast<const SDL_Joystick *>(g_sdl3.joystick_handles.back().get());
+  const SDL_Joystick *handle = newJoystickHandle();
+  if (handle == nullptr) return nullptr;
   s.open_joysticks[handle] = instance_id;
   return const_cast<SDL_Joystick *>(handle);
 }

@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <cstdarg>
+#include <cstdint>
 #include <deque>
 #include <map>
 #include <memory>
@@ -83,9 +84,11 @@ struct Global {
   std::mutex mutex;
   std::condition_variable queued;  // signalled when an event is queued
   State state;
-  // Every joystick handle handed out, closed or not: kept, so that no address is reused while the
-  // process lives (and none is taken for a leak).
-  std::vector<std::unique_ptr<char>> joystick_handles;
+  // Joystick handles are addresses in a reserved region no one may touch, handed out in turn: no
+  // address is reused while the process lives, nothing is allocated for them, and a caller that
+  // reads through one faults.
+  uintptr_t joystick_handle_base = 0;
+  uintptr_t next_joystick_handle = 0;
 };
 
 extern Global g_sdl3;

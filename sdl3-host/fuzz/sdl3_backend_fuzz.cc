@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "fuzz_input.h"
 #include "ov_platform/sdl3_control.h"
@@ -21,6 +22,9 @@ namespace {
 constexpr int kWidth = 1080, kHeight = 2400;
 const OVRenPyMediaBackendV1 *g_backend = nullptr;
 int g_host_view;
+const char *const kRefusable[] = {"OpenJoystick", "AttachVirtualJoystick", "SetJoystickVirtualButton",
+                                  "SetJoystickVirtualAxis", "StartTextInput", "InitSubSystem"};
+constexpr size_t kRefusableCount = sizeof kRefusable / sizeof kRefusable[0];
 
 int OnMainThread() { return 1; }
 int Post(void *arg, void (*fn)(void *)) {
@@ -51,7 +55,10 @@ bool Starts(const std::string &text, const char *prefix, std::string &rest) {
 
 // Checks every call the stand-in took since the last check. `text` is the last text sent.
 void CheckCalls(const std::string &text) {
-  for (const OVSDL3CallRecord &call : ov_platform::SDL3Calls()) {
+  // Only as many records as are held: the log is cleared after every step.
+  std::vector<OVSDL3CallRecord> calls(ov_sdl3_calls(nullptr, 0));
+  calls.resize(ov_sdl3_calls(calls.data(), calls.size()));
+  for (const OVSDL3CallRecord &call : calls) {
     const std::string line = call.text;
     std::string rest;
     unsigned long long time;
@@ -187,21 +194,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       case 3: status = SendLifecycle(&in); break;
       case 4: Reset(); break;
       case 5: {
-        // The SDL 3 build refuses the next call of one of the injections the shim makes.
-        static const char *const calls[] = {"OpenJoystick", "AttachVirtualJoystick", "SetJoystickVirtualButton",
-                                            "OVRenPyKey", "OVRenPyButton", "StartTextInput"};
-        ov_sdl3_fail_next(calls[ov_fuzz_u8(&in) % 6], 1);
+        // The SDL 3 build refuses the next call of one of the controller or text steps. (A refused
+        // key or button injection leaves SDL's own state apart from the shim's record by design:
+        // the record follows the host's request.)
+        ov_sdl3_fail_next(kRefusable[ov_fuzz_u8(&in) % kRefusableCount], 1);
         break;
       }
       default:
         // The engine quits SDL and starts it again: controller handles SDL freed are renewed.
         OV_FUZZ_CHECK(g_backend->end_main_loop(nullptr, 0) == 0);
+        ov_sdl3_fail_next("InitSubSystem", 0);  // a refusal meant for the gamepad's start
         StartEngine();
         break;
     }
     OV_FUZZ_CHECK(status >= 0 && status <= 7);
     CheckCalls(text);
+    SDL_Event event;
+    while (OVRenPySDL3_PollEvent(&event)) {
+    }  // as the engine's loop takes them
   }
+  // No refusal carries over into the next input.
+  for (const char *call : kRefusable) ov_sdl3_fail_next(call, 0);
   Reset();
   ov_sdl3_clear_calls();
   return 0;
