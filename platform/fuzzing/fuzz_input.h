@@ -63,6 +63,32 @@ static inline uint8_t *ov_fuzz_rest(OvFuzzInput *in, size_t *length) {
   return copy;
 }
 
+/* A record's size field as a fuzzer claims it: one short, a longer block, any small count, the
+ * null record (OV_FUZZ_NULL_RECORD) or, most often, the record's own size. */
+#define OV_FUZZ_NULL_RECORD 0xFFFFFFFFu
+static inline uint32_t ov_fuzz_claimed_size(OvFuzzInput *in, uint32_t full) {
+  switch (ov_fuzz_u8(in) % 8) {
+    case 0: return full - 1;
+    case 1: return full + 8;
+    case 2: return ov_fuzz_u8(in);
+    case 3: return ov_fuzz_u8(in) == 0 ? OV_FUZZ_NULL_RECORD : full;
+    default: return full;
+  }
+}
+
+/* A heap block of exactly `claimed` bytes (at least the size field) holding the record's first
+ * bytes, filled past them, with the claimed size in its size field; null for the null record.
+ * A reader that goes past what the record claims is caught. Free it. */
+static inline void *ov_fuzz_record_block(const void *record, size_t record_size, uint32_t claimed) {
+  if (claimed == OV_FUZZ_NULL_RECORD) return NULL;
+  size_t block = claimed < 4 ? 4 : claimed;
+  unsigned char *copy = (unsigned char *)malloc(block);
+  memset(copy, 0x5A, block);
+  memcpy(copy, record, block < record_size ? block : record_size);
+  memcpy(copy, &claimed, sizeof claimed);
+  return copy;
+}
+
 /* Stops the run the way a sanitizer finding does, naming the broken property. */
 #define OV_FUZZ_CHECK(condition)                                                      \
   do {                                                                                \

@@ -16,6 +16,7 @@
 #include "ov_renpy/media_backend.h"
 #include "ov_renpy/runtime_codes.h"
 #include "ov_renpy/sdl3_host.h"
+#include "ov_renpy/versioned_table.h"
 
 namespace {
 
@@ -163,10 +164,7 @@ void Reset() {
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv) {
   (void)argc, (void)argv;
   static OVRenPyAndroidHostBridgeV1 bridge;
-  std::memset(&bridge, 0, sizeof bridge);
-  bridge.magic = OV_RENPY_HOST_BRIDGE_MAGIC;
-  bridge.version = OV_RENPY_HOST_BRIDGE_VERSION;
-  bridge.size = OV_RENPY_HOST_BRIDGE_SIZE;
+  ov_table_fill_header(&bridge, OV_RENPY_HOST_BRIDGE_MAGIC, OV_RENPY_HOST_BRIDGE_VERSION, OV_RENPY_HOST_BRIDGE_SIZE);
   bridge.is_main_thread = OnMainThread;
   bridge.post_main_task = Post;
   bridge.drain_main_tasks = Drain;

@@ -26,7 +26,6 @@ namespace {
 constexpr int kWidth = 640, kHeight = 360;
 // SDL 1.2's event queue is a ring of 128 slots, one always free.
 constexpr size_t kCoreQueueEvents = 127;
-constexpr uint32_t kNullRecord = 0xFFFFFFFFu;
 
 // What the host queue holds, as the rules say it must.
 struct Model {
@@ -36,28 +35,7 @@ struct Model {
 };
 Model model;
 
-// A block of exactly `claimed` bytes (at least the size field) holding the record's first bytes.
-void *RecordBlock(const void *record, size_t record_size, uint32_t claimed) {
-  if (claimed == kNullRecord) return nullptr;
-  const size_t block = claimed < 4 ? 4 : claimed;
-  auto *copy = static_cast<unsigned char *>(std::malloc(block));
-  std::memset(copy, 0x5A, block);
-  std::memcpy(copy, record, block < record_size ? block : record_size);
-  std::memcpy(copy, &claimed, sizeof claimed);
-  return copy;
-}
-
-uint32_t ClaimedSize(OvFuzzInput *in, uint32_t full) {
-  switch (ov_fuzz_u8(in) % 8) {
-    case 0: return full - 1;
-    case 1: return full + 8;
-    case 2: return ov_fuzz_u8(in);
-    case 3: return ov_fuzz_u8(in) == 0 ? kNullRecord : full;
-    default: return full;
-  }
-}
-
-bool Refused(uint32_t claimed, uint32_t full) { return claimed == kNullRecord || claimed < full; }
+bool Refused(uint32_t claimed, uint32_t full) { return claimed == OV_FUZZ_NULL_RECORD || claimed < full; }
 
 bool InUnit(float v) { return std::isfinite(v) && v >= 0.0f && v <= 1.0f; }
 
@@ -79,13 +57,13 @@ float Coordinate(OvFuzzInput *in) {
 void SendInput(OvFuzzInput *in) {
   OVRenPyInputEventV1 e;
   std::memset(&e, 0, sizeof e);
-  const uint32_t claimed = ClaimedSize(in, sizeof e);
+  const uint32_t claimed = ov_fuzz_claimed_size(in, sizeof e);
   e.type = ov_fuzz_u8(in) % 9;
   e.pointer_id = static_cast<int8_t>(ov_fuzz_u8(in));
   e.x = Coordinate(in);
   e.y = Coordinate(in);
   e.code = static_cast<int32_t>(ov_fuzz_u32(in) % 600);
-  void *block = RecordBlock(&e, sizeof e, claimed);
+  void *block = ov_fuzz_record_block(&e, sizeof e, claimed);
   const int status = OVRenPySDL1HostEnqueueInput(static_cast<OVRenPyInputEventV1 *>(block));
   std::free(block);
   const bool pointer = e.type >= OV_RENPY_INPUT_POINTER_DOWN && e.type <= OV_RENPY_INPUT_POINTER_CANCEL;
@@ -99,14 +77,14 @@ void SendInput(OvFuzzInput *in) {
 void SendExtended(OvFuzzInput *in) {
   OVRenPyExtendedInputEventV1 e;
   std::memset(&e, 0, sizeof e);
-  const uint32_t claimed = ClaimedSize(in, sizeof e);
+  const uint32_t claimed = ov_fuzz_claimed_size(in, sizeof e);
   e.type = ov_fuzz_u8(in) % 9;
   e.device = static_cast<int8_t>(ov_fuzz_u8(in));
   e.control = static_cast<int32_t>(ov_fuzz_u32(in) % 0x110);
   e.value = ov_fuzz_f32(in);
   e.x = ov_fuzz_f32(in);
   e.y = ov_fuzz_f32(in);
-  void *block = RecordBlock(&e, sizeof e, claimed);
+  void *block = ov_fuzz_record_block(&e, sizeof e, claimed);
   const int status = OVRenPySDL1HostEnqueueExtendedInput(static_cast<OVRenPyExtendedInputEventV1 *>(block));
   std::free(block);
   OV_FUZZ_CHECK(status == (Refused(claimed, sizeof e) ? OV_SDL1_INVALID : Admit(1)));
@@ -171,13 +149,13 @@ void SendLifecycle(OvFuzzInput *in) {
   OVRenPyLifecycleDetailsV1 d;
   std::memset(&d, 0, sizeof d);
   const bool with_details = ov_fuzz_u8(in) & 1;
-  const uint32_t claimed = ClaimedSize(in, sizeof d);
+  const uint32_t claimed = ov_fuzz_claimed_size(in, sizeof d);
   d.value = ov_fuzz_u8(in);
   d.detail = ov_fuzz_u8(in) % 4;
-  void *block = with_details ? RecordBlock(&d, sizeof d, claimed) : nullptr;
+  void *block = with_details ? ov_fuzz_record_block(&d, sizeof d, claimed) : nullptr;
   const int status = OVRenPySDL1HostForwardLifecycle(type, static_cast<OVRenPyLifecycleDetailsV1 *>(block));
   std::free(block);
-  if (with_details && claimed != kNullRecord && claimed < sizeof d) {
+  if (with_details && claimed != OV_FUZZ_NULL_RECORD && claimed < sizeof d) {
     OV_FUZZ_CHECK(status == OV_SDL1_INVALID);
   } else {
     // With the gate closed the policy still applies and the record is dropped as done.
@@ -188,17 +166,17 @@ void SendLifecycle(OvFuzzInput *in) {
 void SendGeometry(OvFuzzInput *in) {
   OVRenPyHostGeometryV1 g;
   std::memset(&g, 0, sizeof g);
-  uint32_t claimed = ClaimedSize(in, sizeof g);
+  uint32_t claimed = ov_fuzz_claimed_size(in, sizeof g);
   if (ov_fuzz_u8(in) & 1) claimed = 32;  // the oldest record, without the orientation
   g.width = ov_fuzz_f32(in);
   g.height = ov_fuzz_f32(in);
   g.scale = ov_fuzz_f32(in);
   for (float &inset : g.insets) inset = ov_fuzz_f32(in);
   g.orientation = ov_fuzz_u8(in);
-  void *block = RecordBlock(&g, sizeof g, claimed);
+  void *block = ov_fuzz_record_block(&g, sizeof g, claimed);
   const int status = OVRenPySDL1HostUpdateGeometry(static_cast<OVRenPyHostGeometryV1 *>(block));
   std::free(block);
-  const bool sane = claimed != kNullRecord && claimed >= 32 && std::isfinite(g.scale) && g.scale > 0.0f &&
+  const bool sane = claimed != OV_FUZZ_NULL_RECORD && claimed >= 32 && std::isfinite(g.scale) && g.scale > 0.0f &&
                     std::isfinite(g.width) && g.width > 0.0f && std::isfinite(g.height) && g.height > 0.0f;
   // The window's size does not change, so no surface-changed record is queued.
   OV_FUZZ_CHECK(status == (sane ? OV_SDL1_OK : OV_SDL1_INVALID));

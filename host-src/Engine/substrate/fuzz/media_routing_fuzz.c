@@ -76,48 +76,24 @@ static bool reference_text(const uint8_t *s, size_t n) {
   return true;
 }
 
-/* The claimed size that stands for a null record. */
-#define NULL_RECORD 0xFFFFFFFFu
-
-/* A block of exactly `claimed` bytes (at least the size field) holding the record's first bytes. */
-static void *record_block(const void *record, size_t record_size, uint32_t claimed) {
-  if (claimed == NULL_RECORD) return NULL;
-  size_t block = claimed < 4 ? 4 : claimed;
-  unsigned char *copy = malloc(block);
-  memset(copy, 0x5A, block);
-  memcpy(copy, record, block < record_size ? block : record_size);
-  memcpy(copy, &claimed, sizeof claimed);
-  return copy;
-}
-
-static uint32_t claimed_size(OvFuzzInput *in, uint32_t full) {
-  switch (ov_fuzz_u8(in) % 8) {
-    case 0: return full - 1;
-    case 1: return full + 8;
-    case 2: return ov_fuzz_u8(in);
-    case 3: return ov_fuzz_u8(in) == 0 ? NULL_RECORD : full;
-    default: return full;
-  }
-}
-
 static int send_input(OvFuzzInput *in) {
   OVRenPyInputEventV1 e;
   memset(&e, 0, sizeof e);
-  uint32_t claimed = claimed_size(in, sizeof e);
+  uint32_t claimed = ov_fuzz_claimed_size(in, sizeof e);
   e.type = ov_fuzz_u8(in) % 9;
   e.pointer_id = (int8_t)ov_fuzz_u8(in);
   e.x = ov_fuzz_f32(in);
   e.y = ov_fuzz_f32(in);
   e.code = (int32_t)ov_fuzz_u32(in) % 600;
   e.modifiers = ov_fuzz_u8(in) == 0xFF;
-  void *block = record_block(&e, sizeof e, claimed);
+  void *block = ov_fuzz_record_block(&e, sizeof e, claimed);
   uint32_t was_down = runtime.backend.pointer_down;
   int status = runtime_send_input(&runtime, block);
   free(block);
-  if (claimed < sizeof e || claimed == NULL_RECORD) OV_FUZZ_CHECK(status == OV_RENPY_STATUS_INVALID);
+  if (claimed < sizeof e || claimed == OV_FUZZ_NULL_RECORD) OV_FUZZ_CHECK(status == OV_RENPY_STATUS_INVALID);
   uint32_t state = atomic_load(&runtime.state);
   bool taken = state == OV_RENPY_STATE_RUNNING || state == OV_RENPY_STATE_STOPPING;
-  if (e.modifiers && claimed >= sizeof e && claimed != NULL_RECORD && taken)
+  if (e.modifiers && claimed >= sizeof e && claimed != OV_FUZZ_NULL_RECORD && taken)
     OV_FUZZ_CHECK(status == OV_RENPY_STATUS_INPUT_REFUSED);
   if (status == 0 && e.type == OV_RENPY_INPUT_POINTER_DOWN) OV_FUZZ_CHECK(!was_down && runtime.backend.pointer_down);
   return status;
@@ -143,7 +119,7 @@ static int send_text(OvFuzzInput *in) {
 static int send_extended(OvFuzzInput *in) {
   OVRenPyExtendedInputEventV1 e;
   memset(&e, 0, sizeof e);
-  uint32_t claimed = claimed_size(in, sizeof e);
+  uint32_t claimed = ov_fuzz_claimed_size(in, sizeof e);
   e.type = ov_fuzz_u8(in) % 10;
   e.device = (int8_t)ov_fuzz_u8(in);
   e.control = (int8_t)ov_fuzz_u8(in);
@@ -151,10 +127,10 @@ static int send_extended(OvFuzzInput *in) {
   e.x = ov_fuzz_f32(in);
   e.y = ov_fuzz_f32(in);
   e.reserved = ov_fuzz_u8(in) == 0xFF;
-  void *block = record_block(&e, sizeof e, claimed);
+  void *block = ov_fuzz_record_block(&e, sizeof e, claimed);
   int status = runtime_send_extended_input(&runtime, block);
   free(block);
-  if (claimed < sizeof e || claimed == NULL_RECORD || e.reserved) OV_FUZZ_CHECK(status == OV_RENPY_STATUS_INVALID);
+  if (claimed < sizeof e || claimed == OV_FUZZ_NULL_RECORD || e.reserved) OV_FUZZ_CHECK(status == OV_RENPY_STATUS_INVALID);
   return status;
 }
 
@@ -163,10 +139,10 @@ static int send_lifecycle(OvFuzzInput *in) {
   OVRenPyLifecycleDetailsV1 d;
   memset(&d, 0, sizeof d);
   bool with_details = ov_fuzz_u8(in) & 1;
-  uint32_t claimed = claimed_size(in, sizeof d);
+  uint32_t claimed = ov_fuzz_claimed_size(in, sizeof d);
   d.value = ov_fuzz_u8(in);
   d.detail = ov_fuzz_u8(in) % 4;
-  void *block = with_details ? record_block(&d, sizeof d, claimed) : NULL;
+  void *block = with_details ? ov_fuzz_record_block(&d, sizeof d, claimed) : NULL;
   int status = runtime_forward_lifecycle_with_details(&runtime, type, block);
   free(block);
   if (type == 0 || type > OV_RENPY_LIFECYCLE_MAX) OV_FUZZ_CHECK(status == OV_RENPY_STATUS_INVALID);
@@ -176,14 +152,14 @@ static int send_lifecycle(OvFuzzInput *in) {
 static int send_geometry(OvFuzzInput *in) {
   OVRenPyHostGeometryV1 g;
   memset(&g, 0, sizeof g);
-  uint32_t claimed = claimed_size(in, sizeof g);
+  uint32_t claimed = ov_fuzz_claimed_size(in, sizeof g);
   if (ov_fuzz_u8(in) & 1) claimed = 32;
   g.width = ov_fuzz_f32(in);
   g.height = ov_fuzz_f32(in);
   g.scale = ov_fuzz_f32(in);
   for (int i = 0; i < 4; ++i) g.insets[i] = ov_fuzz_f32(in);
   g.orientation = ov_fuzz_u8(in);
-  void *block = record_block(&g, sizeof g, claimed);
+  void *block = ov_fuzz_record_block(&g, sizeof g, claimed);
   int status = runtime_update_host_geometry(&runtime, block);
   free(block);
   return status;
