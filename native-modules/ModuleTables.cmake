@@ -25,8 +25,9 @@ endfunction()
 # from a list of dotted module names: the module and keyed binding tables and, for every module, a
 # stand-in initialiser under the engine's name that creates an empty module saying what it stands
 # in for. A name followed by a behaviour kind ("pygame_sdl2.event event") is made instead by
-# ov_behaviour_<kind>_module() of behaviour/<kind>_module.c, in Python 3 sets only; the kinds used
-# are returned in <var>. COMPILED names the engine's real compiled modules, each with its C source
+# ov_behaviour_<kind>_module() of behaviour/<kind>_module.c: in Python 3 sets every kind, in
+# Python 2 sets the kinds whose sources also build for CPython 2.7 (display, event, time); the
+# kinds used are returned in <var>. COMPILED names the engine's real compiled modules, each with its C source
 # or object (the C of ov_cython_module, or an object built elsewhere) exporting
 # PyInit_<name with underscores>: the tables bind those initialisers, in place of a stand-in of
 # the same name in the list; the sources to build into the set are returned in
@@ -69,13 +70,18 @@ function(ov_generate_module_tables out_dir)
   set(keyed "")
   set(index 0)
   set(behaviours "")
+  # The behaviour kinds whose sources build for CPython 2.7 as well as for CPython 3.
+  set(python2_kinds display event time)
   foreach(line IN LISTS names)
     string(REGEX REPLACE "[ \t]+" ";" fields "${line}")
     list(GET fields 0 name)
     list(LENGTH fields field_count)
     set(kind "")
-    if(field_count GREATER 1 AND G_INITIALIZER_ABI EQUAL 2)
-      list(GET fields 1 kind)
+    if(field_count GREATER 1)
+      list(GET fields 1 listed_kind)
+      if(G_INITIALIZER_ABI EQUAL 2 OR listed_kind IN_LIST python2_kinds)
+        set(kind ${listed_kind})
+      endif()
     endif()
     string(REPLACE "." "_" symbol "${prefix}${name}")
     set(doc "Stands in for the engine's compiled module ${name}.")
@@ -86,7 +92,12 @@ function(ov_generate_module_tables out_dir)
         list(APPEND behaviours ${kind})
         string(APPEND inits "PyObject *ov_behaviour_${kind}_module(const char *name);\n")
       endif()
-      string(APPEND inits "PyMODINIT_FUNC ${symbol}(void) { return ov_behaviour_${kind}_module(\"${name}\"); }\n")
+      if(G_INITIALIZER_ABI EQUAL 2)
+        string(APPEND inits "PyMODINIT_FUNC ${symbol}(void) { return ov_behaviour_${kind}_module(\"${name}\"); }\n")
+      else()
+        # The creator registers the module itself; a Python 2 initialiser answers nothing.
+        string(APPEND inits "PyMODINIT_FUNC ${symbol}(void) { ov_behaviour_${kind}_module(\"${name}\"); }\n")
+      endif()
     elseif(G_INITIALIZER_ABI EQUAL 2)
       string(APPEND inits
         "static struct PyModuleDef def_${index} = {PyModuleDef_HEAD_INIT, \"${name}\", \"${doc}\", -1, NULL, NULL, NULL, NULL, NULL};\n"

@@ -2,6 +2,7 @@
 #include <SDL.h>
 
 #include "behaviour_modules.h"
+#include "python_compat.h"
 
 /* Engine thread, under the GIL: whether init() holds the subsystems, and the open window. */
 static int initialised;
@@ -92,7 +93,7 @@ static PyObject *display_get_driver(PyObject *self, PyObject *unused) {
   if (driver == NULL) {
     Py_RETURN_NONE;
   }
-  return PyUnicode_FromString(driver);
+  return ov_behaviour_str(driver);
 }
 
 static PyMethodDef display_methods[] = {
@@ -105,12 +106,4 @@ static PyMethodDef display_methods[] = {
     {NULL, NULL, 0, NULL},
 };
 
-static struct PyModuleDef display_definition = {
-    PyModuleDef_HEAD_INIT, NULL, "Stands in for the engine's display module over SDL 2: one window.", -1,
-    display_methods, NULL, NULL, NULL, NULL,
-};
-
-PyObject *ov_behaviour_display_module(const char *name) {
-  display_definition.m_name = name;
-  return PyModule_Create(&display_definition);
-}
+OV_BEHAVIOUR_MODULE(display, "Stands in for the engine's display module over SDL 2: one window.", display_methods)

@@ -5,17 +5,18 @@
 
 #include "behaviour_modules.h"
 #include "event_fields.h"
+#include "python_compat.h"
 
 static int put_fields(PyObject *event, const SDL_Event *e) {
   switch (e->type) {
     case SDL_MOUSEMOTION:
-      return ov_event_put(event, "x", PyLong_FromLong(e->motion.x)) ||
-             ov_event_put(event, "y", PyLong_FromLong(e->motion.y));
+      return ov_event_put(event, "x", ov_behaviour_int(e->motion.x)) ||
+             ov_event_put(event, "y", ov_behaviour_int(e->motion.y));
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-      return ov_event_put(event, "x", PyLong_FromLong(e->button.x)) ||
-             ov_event_put(event, "y", PyLong_FromLong(e->button.y)) ||
-             ov_event_put(event, "button", PyLong_FromLong(e->button.button));
+      return ov_event_put(event, "x", ov_behaviour_int(e->button.x)) ||
+             ov_event_put(event, "y", ov_behaviour_int(e->button.y)) ||
+             ov_event_put(event, "button", ov_behaviour_int(e->button.button));
     case SDL_FINGERDOWN:
     case SDL_FINGERUP:
     case SDL_FINGERMOTION:
@@ -24,13 +25,13 @@ static int put_fields(PyObject *event, const SDL_Event *e) {
              ov_event_put(event, "finger", PyLong_FromLongLong(e->tfinger.fingerId));
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-      return ov_event_put(event, "key", PyLong_FromLong(e->key.keysym.sym)) ||
-             ov_event_put(event, "scancode", PyLong_FromLong(e->key.keysym.scancode));
+      return ov_event_put(event, "key", ov_behaviour_int(e->key.keysym.sym)) ||
+             ov_event_put(event, "scancode", ov_behaviour_int(e->key.keysym.scancode));
     case SDL_TEXTINPUT:
       return ov_event_put(event, "text",
                           PyUnicode_DecodeUTF8(e->text.text, (Py_ssize_t)strlen(e->text.text), "replace"));
     case SDL_WINDOWEVENT:
-      return ov_event_put(event, "event", PyLong_FromLong(e->window.event));
+      return ov_event_put(event, "event", ov_behaviour_int(e->window.event));
     default:
       return 0;
   }
@@ -58,8 +59,8 @@ static PyObject *event_object(const SDL_Event *e) {
   if (event == NULL) {
     return NULL;
   }
-  if (ov_event_put(event, "type", PyUnicode_FromString(type_name(e->type))) ||
-      ov_event_put(event, "sdl_type", PyLong_FromUnsignedLong(e->type)) || put_fields(event, e)) {
+  if (ov_event_put(event, "type", ov_behaviour_str(type_name(e->type))) ||
+      ov_event_put(event, "sdl_type", ov_behaviour_int((long)e->type)) || put_fields(event, e)) {
     Py_DECREF(event);
     return NULL;
   }
@@ -124,12 +125,4 @@ static PyMethodDef event_methods[] = {
     {NULL, NULL, 0, NULL},
 };
 
-static struct PyModuleDef event_definition = {
-    PyModuleDef_HEAD_INIT, NULL, "Stands in for the engine's event module over SDL 2's event queue.", -1,
-    event_methods, NULL, NULL, NULL, NULL,
-};
-
-PyObject *ov_behaviour_event_module(const char *name) {
-  event_definition.m_name = name;
-  return PyModule_Create(&event_definition);
-}
+OV_BEHAVIOUR_MODULE(event, "Stands in for the engine's event module over SDL 2's event queue.", event_methods)

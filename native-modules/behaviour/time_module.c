@@ -2,11 +2,12 @@
 #include <SDL.h>
 
 #include "behaviour_modules.h"
+#include "python_compat.h"
 
 static PyObject *time_get_ticks(PyObject *self, PyObject *unused) {
   (void)self;
   (void)unused;
-  return PyLong_FromUnsignedLong(SDL_GetTicks());
+  return ov_behaviour_int((long)SDL_GetTicks());
 }
 
 static PyObject *time_delay(PyObject *self, PyObject *args) {
@@ -31,12 +32,4 @@ static PyMethodDef time_methods[] = {
     {NULL, NULL, 0, NULL},
 };
 
-static struct PyModuleDef time_definition = {
-    PyModuleDef_HEAD_INIT, NULL, "Stands in for the engine's clock module over SDL 2.", -1,
-    time_methods, NULL, NULL, NULL, NULL,
-};
-
-PyObject *ov_behaviour_time_module(const char *name) {
-  time_definition.m_name = name;
-  return PyModule_Create(&time_definition);
-}
+OV_BEHAVIOUR_MODULE(time, "Stands in for the engine's clock module over SDL 2.", time_methods)

@@ -1,17 +1,24 @@
 // Whole Python 2.7 game sessions from Java through SDL_main, the cp27 substrate, CPython 2.7 and
-// the stand-in 7.x engine, whose compiled modules come from the cp27 set.
+// the stand-in 7.x engine, whose compiled modules come from the cp27 set: its window, events and
+// clock are the set's pygame_sdl2 modules on real SDL 2.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "lifecycle/e2e_tests/engine_probe.h"
 #include "ov_renpy/runtime_codes.h"
 #include "testing/game_session_fixture.h"
+#include "testing/native_renpy_calls.h"
 
 namespace {
 
 using bridge_test::GameSession;
 using bridge_test::GameSetup;
+using bridge_test::Snapshot;
+namespace natives = bridge_test::natives;
+using Lines = std::vector<std::string>;
 
 bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
@@ -60,6 +67,98 @@ TEST(Python27GameSession, AReportedEngineFailureReachesJava) {
   EXPECT_EQ(session.states().back(), OV_RENPY_STATE_FAILED) << last.json;
   EXPECT_TRUE(contains(last.error, "the script broke")) << last.error;
   EXPECT_TRUE(contains(session.logFile("traceback.txt"), "RuntimeError: the script broke"));
+}
+
+// A tap from Java at the window's centre-left, each time the snapshot shows a frame presented
+// since the last tap: the game's window is up then (it presents on opening).
+struct TapOnEachFrame {
+  uint64_t tapped = 0;
+  void operator()(const Snapshot &s) {
+    if (s.presentedFrames <= tapped) return;
+    tapped = s.presentedFrames;
+    natives::input(OV_RENPY_INPUT_POINTER_DOWN, 0, 0, 0, 0.5f, 0.25f, 100);
+    natives::input(OV_RENPY_INPUT_POINTER_UP, 0, 0, 0, 0.5f, 0.25f, 101);
+  }
+};
+
+const char kTapWait[] = R"({"do": "wait_tap", "width": 320, "height": 200, "timeout": 30, "answer": "game: tapped"})";
+
+// The game opens its window through pygame_sdl2, presents its first frame, and the tap Java sends
+// ends its wait; a second game in the same process does the same from a clean start, its window
+// opened anew after the first one's cleanup closed it.
+TEST(Python27GameSession, TwoGamesInOneProcessEachGetTheTapInTheirWindow) {
+  for (int round = 1; round <= 2; ++round) {
+    SCOPED_TRACE("game " + std::to_string(round));
+    GameSession session(py27Game({R"({"do": "startup"})", kTapWait, R"({"do": "log", "text": "game: ends"})",
+                                  R"({"do": "exit", "code": 0})"}));
+    TapOnEachFrame tap;
+    ASSERT_EQ(session.play(std::ref(tap)), 0);
+    const Snapshot &last = session.snapshots().back();
+    // A later session reuses the interpreter; its state 2 may pass between two snapshots.
+    EXPECT_EQ(session.states().front(), OV_RENPY_STATE_CREATED) << last.json;
+    EXPECT_EQ(session.states().back(), OV_RENPY_STATE_FINISHED) << last.json;
+    EXPECT_EQ(last.error, "");
+    EXPECT_TRUE(last.firstFrame) << last.json;
+    EXPECT_EQ(last.stageFlags, uint64_t{OV_RENPY_STARTUP_COMPLETE | OV_RENPY_STARTUP_FIRST_FRAME});
+    EXPECT_EQ(last.presentedFrames, 1u) << last.json;
+    EXPECT_EQ(tap.tapped, 1u);
+
+    const std::string log = session.logFile("log.txt");
+    EXPECT_TRUE(contains(log, "display: package=pygame_sdl2 driver=offscreen size=320x200\n")) << log;
+    EXPECT_TRUE(contains(log, "event: mousebuttonup button=1 x=160 y=50\nwait: tap (mousebuttonup)\ngame: tapped\n"))
+        << log;
+    EXPECT_TRUE(contains(log, "game: ends\n")) << log;
+    EXPECT_TRUE(contains(log, "display: closed\n")) << "the cleanup closes the window\n" << log;
+  }
+}
+
+// Taps, keys and text from Java reach the 7.x engine's event loop in the order sent.
+TEST(Python27GameSession, TouchKeysAndTextArriveInOrder) {
+  GameSetup setup = py27Game({R"({"do": "read_events", "width": 640, "height": 360, "timeout": 60,
+                                  "until": {"type": "textinput", "text": "end"}})"});
+  setup.steps.push_back(R"({"do": "exit", "code": 0})");
+  GameSession session(setup);
+  e2e::startReading(session);
+  natives::input(OV_RENPY_INPUT_POINTER_DOWN, 0, 0, 0, 0.5f, 0.25f, 100);
+  natives::input(OV_RENPY_INPUT_POINTER_UP, 0, 0, 0, 0.5f, 0.25f, 101);
+  e2e::key(4, 102);
+  natives::input(OV_RENPY_INPUT_HOST_COMMAND, 0, OV_RENPY_HOST_COMMAND_BEGIN_TEXT, 0, 0.0f, 0.0f, 103);
+  EXPECT_EQ(natives::text("h\xc3\xa9llo"), "");
+  EXPECT_EQ(natives::text("end"), "");
+  e2e::finish(session);
+  EXPECT_EQ(session.states().back(), OV_RENPY_STATE_FINISHED) << session.snapshots().back().json;
+  EXPECT_EQ(e2e::inputEvents(session), (Lines{
+                                           "event: mousemotion x=320 y=90",
+                                           "event: mousebuttondown button=1 x=320 y=90",
+                                           "event: mousemotion x=320 y=90",
+                                           "event: mousebuttonup button=1 x=320 y=90",
+                                           "event: keydown key=97 scancode=4",
+                                           "event: keyup key=97 scancode=4",
+                                           "event: textinput text=h\xc3\xa9llo",
+                                           "event: textinput text=end",
+                                       }))
+      << session.logFile("log.txt");
+}
+
+// A same-game restart after the first frame: the host's cleanup closes the first run's window, and
+// the restarted run opens its own, presents again and gets its tap.
+TEST(Python27GameSession, ARestartedGameOpensItsWindowAgainAndGetsTheTap) {
+  GameSession session(py27Game({kTapWait, R"({"do": "restart", "times": 1})", R"({"do": "log", "text": "game: ends"})",
+                                R"({"do": "exit", "code": 0})"}));
+  TapOnEachFrame tap;
+  ASSERT_EQ(session.play(std::ref(tap)), 0);
+  const Snapshot &last = session.snapshots().back();
+  EXPECT_EQ(session.states().back(), OV_RENPY_STATE_FINISHED) << last.json;
+  EXPECT_EQ(last.error, "");
+  EXPECT_EQ(last.presentedFrames, 2u) << "one frame in each run\n" << last.json;
+  EXPECT_EQ(tap.tapped, 2u);
+  // log.txt is the restarted run's: the engine opens it anew at each bootstrap.
+  const std::string log = session.logFile("log.txt");
+  EXPECT_TRUE(contains(log, "bootstrap: restarted, session=[('restarts', 1)]")) << log;
+  EXPECT_FALSE(contains(log, "restarting in place")) << log;
+  EXPECT_TRUE(contains(log, "display: package=pygame_sdl2 driver=offscreen size=320x200\n")) << log;
+  EXPECT_TRUE(contains(log, "wait: tap (mousebuttonup)\ngame: tapped\n")) << log;
+  EXPECT_TRUE(contains(log, "game: ends\n")) << log;
 }
 
 }  // namespace
