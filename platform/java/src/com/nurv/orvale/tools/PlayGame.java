@@ -282,6 +282,9 @@ public final class PlayGame {
 
     /** The set a substrate brings along, for runs that name none. */
     private static String ownSet(String pythonAbi) {
+        if ("cp27".equals(pythonAbi)) {
+            return "renpy-7.8.7.25031702-cp27-android";
+        }
         return "cp39".equals(pythonAbi) ? "renpy-8.3.7.25031702-cp39-android" : "renpy-8.5.4.26111201-cp312-android";
     }
 

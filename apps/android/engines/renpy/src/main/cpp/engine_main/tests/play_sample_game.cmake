@@ -1,8 +1,10 @@
-# The main job as a person runs it: PlayGame through the production bridge, the cp312 substrate
-# and the stand-in engine, with the report it prints and the engine's own log checked.
-# -D: JAVA, CLASS_PATH, BRIDGE, ACTIVITY, GAME, ENGINE, PYTHON_HOME, ADAPTERS, SESSION_DIR, and CASE:
+# The main job as a person runs it: PlayGame through the production bridge, the substrate of ABI
+# (cp312 unless given) and the stand-in engine of its generation in ENGINE, with the report it
+# prints and the engine's own log checked.
+# -D: JAVA, CLASS_PATH, BRIDGE, ACTIVITY, GAME, ENGINE, PYTHON_HOME, ADAPTERS, SESSION_DIR, ABI, and CASE:
 #   tap      (default) the sample game headless: the forwarded tap, not the timeout, ends its wait;
 #            the report names states, start-up steps and interaction flags and ends with a summary
+#   cp27     the same on the cp27 substrate (ABI cp27) and the stand-in 7.x engine
 #   window   the same in a real X window: Xvfb through XVFB_RUN, SDL's x11 driver
 #   quiet    --quiet prints the summary line only
 #   failing  a game that reports an error: exit code 1 and the error text in the summary
@@ -10,6 +12,9 @@
 #            scancode, and its refusal is reported): exit code 3, the session asked to stop
 if(NOT CASE)
   set(CASE tap)
+endif()
+if(NOT ABI)
+  set(ABI cp312)
 endif()
 file(REMOVE_RECURSE ${SESSION_DIR})
 set(game ${GAME})
@@ -42,7 +47,7 @@ endif()
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env SDL_AUDIODRIVER=dummy ${video}
           ${wrapper} ${JAVA} -Xcheck:jni -cp ${CLASS_PATH} com.nurv.orvale.tools.PlayGame --bridge ${BRIDGE} --activity-lib ${ACTIVITY}
-          --game ${game} --engine ${ENGINE} --python-home ${PYTHON_HOME} --adapters ${ADAPTERS} --abi cp312
+          --game ${game} --engine ${ENGINE} --python-home ${PYTHON_HOME} --adapters ${ADAPTERS} --abi ${ABI}
           --session-dir ${SESSION_DIR} ${extra}
   RESULT_VARIABLE status
   OUTPUT_VARIABLE output
