@@ -161,4 +161,57 @@ TEST(Python27GameSession, ARestartedGameOpensItsWindowAgainAndGetsTheTap) {
   EXPECT_TRUE(contains(log, "game: ends\n")) << log;
 }
 
+// A stop from Java while the game waits in its window ends it cleanly; the next game plays.
+TEST(Python27GameSession, AStopWhileTheGameWaitsInItsWindowEndsItCleanly) {
+  GameSession session(py27Game({kTapWait, R"({"do": "log", "text": "after the wait"})", R"({"do": "exit", "code": 0})"}));
+  bool stopped = false;
+  ASSERT_EQ(session.play([&](const Snapshot &s) {
+    if (!stopped && s.presentedFrames > 0) {
+      stopped = true;
+      natives::stop();
+    }
+  }), 0);
+  ASSERT_TRUE(stopped);
+  EXPECT_EQ(session.states().back(), OV_RENPY_STATE_FINISHED) << session.snapshots().back().json;
+  EXPECT_EQ(session.snapshots().back().reason, 0);
+  const std::string log = session.logFile("log.txt");
+  EXPECT_TRUE(contains(log, "host stop: ")) << log;
+  EXPECT_FALSE(contains(log, "after the wait")) << log;
+  EXPECT_TRUE(contains(log, "display: closed\n")) << log;
+
+  GameSession next(py27Game({kTapWait, R"({"do": "exit", "code": 0})"}));
+  TapOnEachFrame tap;
+  ASSERT_EQ(next.play(std::ref(tap)), 0);
+  EXPECT_EQ(next.states().back(), OV_RENPY_STATE_FINISHED) << next.snapshots().back().json;
+  EXPECT_TRUE(contains(next.logFile("log.txt"), "wait: tap (mousebuttonup)\ngame: tapped\n")) << next.logFile("log.txt");
+}
+
+// The activity's pause takes the window's focus: taps meanwhile reach no game; after the resume
+// the next tap ends the wait.
+TEST(Python27GameSession, APausedWindowRefusesTapsUntilTheResume) {
+  GameSetup setup = py27Game({R"({"do": "read_events", "width": 640, "height": 360, "timeout": 60,
+                                  "until": {"type": "keyup", "scancode": 10}})",
+                              R"({"do": "exit", "code": 0})"});
+  GameSession session(setup);
+  e2e::startReading(session);
+  ASSERT_TRUE(bridge_test::activityStep("pause"));
+  natives::input(OV_RENPY_INPUT_POINTER_DOWN, 0, 0, 0, 0.5f, 0.5f, 100);
+  natives::input(OV_RENPY_INPUT_POINTER_UP, 0, 0, 0, 0.5f, 0.5f, 101);
+  e2e::onEngine([] {});
+  ASSERT_TRUE(bridge_test::activityStep("resume"));
+  natives::input(OV_RENPY_INPUT_POINTER_DOWN, 0, 0, 0, 0.25f, 0.5f, 300);
+  natives::input(OV_RENPY_INPUT_POINTER_UP, 0, 0, 0, 0.25f, 0.5f, 301);
+  e2e::key(10, 302);
+  e2e::finish(session);
+  EXPECT_EQ(e2e::inputEvents(session), (Lines{
+                                           "event: mousemotion x=160 y=180",
+                                           "event: mousebuttondown button=1 x=160 y=180",
+                                           "event: mousemotion x=160 y=180",
+                                           "event: mousebuttonup button=1 x=160 y=180",
+                                           "event: keydown key=103 scancode=10",
+                                           "event: keyup key=103 scancode=10",
+                                       }))
+      << session.logFile("log.txt");
+}
+
 }  // namespace
