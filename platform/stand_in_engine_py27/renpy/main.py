@@ -15,6 +15,8 @@
   read_events  open the window as wait_tap does, log "read: ready", then read events, logging each,
                until one that has every field of "until" ("read: done") or "timeout" seconds ("read:
                timed out")
+  map_key      ask the host (_ov_renpy_platform) to route Android key code "key" to scancode "target"
+               and log "map_key: <key>-><target> <answer>"
   restart      while the session's "restarts" count is below "times", count one more and ask for a
                same-game restart
   report       report RuntimeError("message") through renpy.error.report_exception, exit with "code"
@@ -173,6 +175,13 @@ def _read_events(step):
     renpy.log.write("read: timed out" if matched is None else "read: done")
 
 
+def _map_key(step):
+    import _ov_renpy_platform
+
+    answer = _ov_renpy_platform.map_key(step["key"], step["target"])
+    renpy.log.write("map_key: %d->%d %s" % (step["key"], step["target"], answer))
+
+
 def _restart(step):
     count = renpy.game.session.get("restarts", 0)
     if count < step["times"]:
@@ -197,7 +206,7 @@ def _exit(step):
 
 _STEPS = {"log": _log, "progress": _progress, "interaction": _interaction, "startup": _startup,
           "compiled": _compiled, "frame": _frame, "wait_tap": _wait_tap, "read_events": _read_events,
-          "restart": _restart, "report": _report, "exit": _exit}
+          "map_key": _map_key, "restart": _restart, "report": _report, "exit": _exit}
 
 
 def main():

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "lifecycle/e2e_tests/engine_probe.h"
 #include "ov_renpy/runtime_codes.h"
 #include "testing/game_session_fixture.h"
 #include "testing/native_renpy_calls.h"
@@ -18,7 +17,6 @@ using bridge_test::GameSession;
 using bridge_test::GameSetup;
 using bridge_test::Snapshot;
 namespace natives = bridge_test::natives;
-using Lines = std::vector<std::string>;
 
 bool contains(const std::string &text, const std::string &part) { return text.find(part) != std::string::npos; }
 
@@ -112,34 +110,6 @@ TEST(Python27GameSession, TwoGamesInOneProcessEachGetTheTapInTheirWindow) {
   }
 }
 
-// Taps, keys and text from Java reach the 7.x engine's event loop in the order sent.
-TEST(Python27GameSession, TouchKeysAndTextArriveInOrder) {
-  GameSetup setup = py27Game({R"({"do": "read_events", "width": 640, "height": 360, "timeout": 60,
-                                  "until": {"type": "textinput", "text": "end"}})"});
-  setup.steps.push_back(R"({"do": "exit", "code": 0})");
-  GameSession session(setup);
-  e2e::startReading(session);
-  natives::input(OV_RENPY_INPUT_POINTER_DOWN, 0, 0, 0, 0.5f, 0.25f, 100);
-  natives::input(OV_RENPY_INPUT_POINTER_UP, 0, 0, 0, 0.5f, 0.25f, 101);
-  e2e::key(4, 102);
-  natives::input(OV_RENPY_INPUT_HOST_COMMAND, 0, OV_RENPY_HOST_COMMAND_BEGIN_TEXT, 0, 0.0f, 0.0f, 103);
-  EXPECT_EQ(natives::text("h\xc3\xa9llo"), "");
-  EXPECT_EQ(natives::text("end"), "");
-  e2e::finish(session);
-  EXPECT_EQ(session.states().back(), OV_RENPY_STATE_FINISHED) << session.snapshots().back().json;
-  EXPECT_EQ(e2e::inputEvents(session), (Lines{
-                                           "event: mousemotion x=320 y=90",
-                                           "event: mousebuttondown button=1 x=320 y=90",
-                                           "event: mousemotion x=320 y=90",
-                                           "event: mousebuttonup button=1 x=320 y=90",
-                                           "event: keydown key=97 scancode=4",
-                                           "event: keyup key=97 scancode=4",
-                                           "event: textinput text=h\xc3\xa9llo",
-                                           "event: textinput text=end",
-                                       }))
-      << session.logFile("log.txt");
-}
-
 // A same-game restart after the first frame: the host's cleanup closes the first run's window, and
 // the restarted run opens its own, presents again and gets its tap.
 TEST(Python27GameSession, ARestartedGameOpensItsWindowAgainAndGetsTheTap) {
@@ -184,34 +154,6 @@ TEST(Python27GameSession, AStopWhileTheGameWaitsInItsWindowEndsItCleanly) {
   ASSERT_EQ(next.play(std::ref(tap)), 0);
   EXPECT_EQ(next.states().back(), OV_RENPY_STATE_FINISHED) << next.snapshots().back().json;
   EXPECT_TRUE(contains(next.logFile("log.txt"), "wait: tap (mousebuttonup)\ngame: tapped\n")) << next.logFile("log.txt");
-}
-
-// The activity's pause takes the window's focus: taps meanwhile reach no game; after the resume
-// the next tap ends the wait.
-TEST(Python27GameSession, APausedWindowRefusesTapsUntilTheResume) {
-  GameSetup setup = py27Game({R"({"do": "read_events", "width": 640, "height": 360, "timeout": 60,
-                                  "until": {"type": "keyup", "scancode": 10}})",
-                              R"({"do": "exit", "code": 0})"});
-  GameSession session(setup);
-  e2e::startReading(session);
-  ASSERT_TRUE(bridge_test::activityStep("pause"));
-  natives::input(OV_RENPY_INPUT_POINTER_DOWN, 0, 0, 0, 0.5f, 0.5f, 100);
-  natives::input(OV_RENPY_INPUT_POINTER_UP, 0, 0, 0, 0.5f, 0.5f, 101);
-  e2e::onEngine([] {});
-  ASSERT_TRUE(bridge_test::activityStep("resume"));
-  natives::input(OV_RENPY_INPUT_POINTER_DOWN, 0, 0, 0, 0.25f, 0.5f, 300);
-  natives::input(OV_RENPY_INPUT_POINTER_UP, 0, 0, 0, 0.25f, 0.5f, 301);
-  e2e::key(10, 302);
-  e2e::finish(session);
-  EXPECT_EQ(e2e::inputEvents(session), (Lines{
-                                           "event: mousemotion x=160 y=180",
-                                           "event: mousebuttondown button=1 x=160 y=180",
-                                           "event: mousemotion x=160 y=180",
-                                           "event: mousebuttonup button=1 x=160 y=180",
-                                           "event: keydown key=103 scancode=10",
-                                           "event: keyup key=103 scancode=10",
-                                       }))
-      << session.logFile("log.txt");
 }
 
 }  // namespace

@@ -81,8 +81,9 @@ void onEngine(const std::function<void()> &work) {
   ran.get();  // a dropped probe (the session had ended) breaks its promise
 }
 
-GameSetup game(std::vector<std::string> steps) {
+GameSetup game(std::vector<std::string> steps, const std::string &abi) {
   GameSetup setup;
+  setup.abi = abi;
   setup.steps = std::move(steps);
   setup.steps.push_back(R"({"do": "exit", "code": 0})");
   return setup;

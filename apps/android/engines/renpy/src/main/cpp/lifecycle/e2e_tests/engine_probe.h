@@ -12,8 +12,9 @@
 
 namespace e2e {
 
-// A game of the given steps that then exits with 0.
-bridge_test::GameSetup game(std::vector<std::string> steps);
+// A game of the given steps that then exits with 0, on the substrate of abi and the stand-in engine
+// of its generation.
+bridge_test::GameSetup game(std::vector<std::string> steps, const std::string &abi = "cp312");
 
 // A key press and release from Java, at time and time + 1.
 void key(int scancode, int64_t time);

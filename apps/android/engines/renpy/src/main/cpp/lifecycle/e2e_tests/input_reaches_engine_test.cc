@@ -1,5 +1,7 @@
 // Input from Java through the bridge, the runtime and the SDL 2 backend into the SDL event queue
-// that the stand-in engine reads, in a whole session per case.
+// that the stand-in engine reads, in a whole session per case: on the cp312 substrate with the
+// 8.x engine and on the cp27 substrate with the 7.x engine, whose pygame_sdl2 modules come from
+// the cp27 set.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,9 +26,14 @@ constexpr int kScancodeA = 4, kScancodeG = 10;
 constexpr int kAndroidBack = 4, kAndroidMenu = 82, kAndroidVolumeUp = 24;
 constexpr int kControllerId = 7, kJoyButtonDown = 0x603;
 
+class InputReachesEngine : public testing::TestWithParam<const char *> {
+ protected:
+  bridge_test::GameSetup abiGame(std::vector<std::string> steps) const { return game(std::move(steps), GetParam()); }
+};
+
 // One event of each kind, sent from one Java thread, is read by the engine in the order sent.
-TEST(InputReachesEngine, TouchKeyTextAndControllerArriveInOrder) {
-  GameSession session(game({R"({"do": "read_events", "width": 640, "height": 360, "timeout": 60,
+TEST_P(InputReachesEngine, TouchKeyTextAndControllerArriveInOrder) {
+  GameSession session(abiGame({R"({"do": "read_events", "width": 640, "height": 360, "timeout": 60,
                                 "until": {"type": "textinput", "text": "end"}})"}));
   e2e::startReading(session);
 
@@ -63,12 +70,12 @@ TEST(InputReachesEngine, TouchKeyTextAndControllerArriveInOrder) {
 
 // BACK and MENU reach the engine as the keys it mapped them to, and only once it has; Java keeps
 // every key the engine did not claim.
-TEST(InputReachesEngine, BackAndMenuFollowTheEnginesKeyMap) {
+TEST_P(InputReachesEngine, BackAndMenuFollowTheEnginesKeyMap) {
   const std::string mapBack = R"({"do": "map_key", "key": 4, "target": 41})";
   const std::string mapMenu = R"({"do": "map_key", "key": 82, "target": 118})";
-  GameSession session(game({R"({"do": "read_events", "timeout": 60, "until": {"type": "keyup", "scancode": 10}})",
-                            mapBack, mapMenu,
-                            R"({"do": "read_events", "timeout": 60, "until": {"type": "keyup", "scancode": 118}})"}));
+  GameSession session(abiGame({R"({"do": "read_events", "timeout": 60, "until": {"type": "keyup", "scancode": 10}})",
+                               mapBack, mapMenu,
+                               R"({"do": "read_events", "timeout": 60, "until": {"type": "keyup", "scancode": 118}})"}));
   e2e::startReading(session);
   EXPECT_FALSE(natives::androidKey(kAndroidBack, true, 200)) << "not mapped yet";
   EXPECT_FALSE(natives::androidKey(kAndroidMenu, true, 201));
@@ -99,8 +106,8 @@ TEST(InputReachesEngine, BackAndMenuFollowTheEnginesKeyMap) {
 
 // The activity's window loses focus on pause: a tap then reaches no game, and the bridge says why
 // once; after the resume the window has focus again and the next tap arrives.
-TEST(InputReachesEngine, APausedWindowRefusesTapsUntilTheResume) {
-  GameSession session(game({R"({"do": "read_events", "width": 640, "height": 360, "timeout": 60,
+TEST_P(InputReachesEngine, APausedWindowRefusesTapsUntilTheResume) {
+  GameSession session(abiGame({R"({"do": "read_events", "width": 640, "height": 360, "timeout": 60,
                                 "until": {"type": "keyup", "scancode": 10}})"}));
   e2e::startReading(session);
   ASSERT_TRUE(bridge_test::activityStep("pause"));
@@ -132,5 +139,8 @@ TEST(InputReachesEngine, APausedWindowRefusesTapsUntilTheResume) {
   ASSERT_EQ(refusals.size(), 1u) << "four refused pointer events, one line";
   EXPECT_EQ(refusals[0].rfind("input refused: send_input answered 4 (", 0), 0u) << refusals[0];
 }
+
+INSTANTIATE_TEST_SUITE_P(Substrates, InputReachesEngine, testing::Values("cp312", "cp27"),
+                         [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
 }  // namespace
