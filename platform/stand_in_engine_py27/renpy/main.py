@@ -15,6 +15,8 @@
   read_events  open the window as wait_tap does, log "read: ready", then read events, logging each,
                until one that has every field of "until" ("read: done") or "timeout" seconds ("read:
                timed out")
+  leave_window drop the draw object without closing the window, as an engine whose shutdown leaves
+               its display open: the host's cleanup then finds nothing to quit
   map_key      ask the host (_ov_renpy_platform) to route Android key code "key" to scancode "target"
                and log "map_key: <key>-><target> <answer>"
   restart      while the session's "restarts" count is below "times", count one more and ask for a
@@ -175,6 +177,11 @@ def _read_events(step):
     renpy.log.write("read: timed out" if matched is None else "read: done")
 
 
+def _leave_window(step):
+    renpy.display.draw = None
+    renpy.log.write("display: left open")
+
+
 def _map_key(step):
     import _ov_renpy_platform
 
@@ -206,7 +213,7 @@ def _exit(step):
 
 _STEPS = {"log": _log, "progress": _progress, "interaction": _interaction, "startup": _startup,
           "compiled": _compiled, "frame": _frame, "wait_tap": _wait_tap, "read_events": _read_events,
-          "map_key": _map_key, "restart": _restart, "report": _report, "exit": _exit}
+          "leave_window": _leave_window, "map_key": _map_key, "restart": _restart, "report": _report, "exit": _exit}
 
 
 def main():

@@ -1,6 +1,7 @@
 // Whole Python 2.7 game sessions from Java through SDL_main, the cp27 substrate, CPython 2.7 and
 // the stand-in 7.x engine, whose compiled modules come from the cp27 set: its window, events and
 // clock are the set's pygame_sdl2 modules on real SDL 2.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -154,6 +155,34 @@ TEST(Python27GameSession, AStopWhileTheGameWaitsInItsWindowEndsItCleanly) {
   ASSERT_EQ(next.play(std::ref(tap)), 0);
   EXPECT_EQ(next.states().back(), OV_RENPY_STATE_FINISHED) << next.snapshots().back().json;
   EXPECT_TRUE(contains(next.logFile("log.txt"), "wait: tap (mousebuttonup)\ngame: tapped\n")) << next.logFile("log.txt");
+}
+
+// A game that leaves its window open: the SDL 2 backend's forced teardown quits SDL at the session's
+// end, warns once and keeps the session's status, and the next game opens a window of its own.
+TEST(Python27GameSession, AWindowLeftOpenIsForcedShutAndTheNextGameOpensItsOwn) {
+  GameSession session(py27Game({kTapWait, R"({"do": "leave_window"})", R"({"do": "exit", "code": 0})"}));
+  TapOnEachFrame tap;
+  ASSERT_EQ(session.play(std::ref(tap)), 0);
+  EXPECT_EQ(session.states().back(), OV_RENPY_STATE_FINISHED) << session.snapshots().back().json;
+  int warnings = 0;
+  for (const std::string &line : session.logLines())
+    warnings += line.find("Selected SDL 2 backend remained active; forcing subsystem teardown.") != std::string::npos;
+  EXPECT_EQ(warnings, 1) << session.snapshots().back().json;
+  EXPECT_FALSE(contains(session.logFile("log.txt"), "display: closed")) << session.logFile("log.txt");
+
+  GameSession next(py27Game({kTapWait, R"({"do": "exit", "code": 0})"}));
+  TapOnEachFrame nextTap;
+  ASSERT_EQ(next.play(std::ref(nextTap)), 0) << next.logFile("log.txt");
+  EXPECT_EQ(next.states().back(), OV_RENPY_STATE_FINISHED) << next.snapshots().back().json;
+  const std::string log = next.logFile("log.txt");
+  EXPECT_TRUE(contains(log, "display: package=pygame_sdl2 driver=offscreen size=320x200\n")) << log;
+  EXPECT_TRUE(contains(log, "wait: tap (mousebuttonup)\ngame: tapped\n")) << log;
+  EXPECT_TRUE(contains(log, "display: closed\n")) << log;
+  EXPECT_FALSE(next.logged("forcing subsystem teardown")) << "the next game closed its own window\n"
+                                                          << next.snapshots().back().json;
+  // Nothing of SDL's video outlives the session, counted or not.
+  EXPECT_EQ(SDL_WasInit(0), 0u);
+  EXPECT_EQ(SDL_GetCurrentVideoDriver(), nullptr) << SDL_GetCurrentVideoDriver();
 }
 
 }  // namespace
