@@ -5,6 +5,7 @@
 
 #include "py27_host_state.h"
 #include "py27_texts.h"
+#include "python_text_code.h"
 
 static const char *const callable_names[PY27_CALLABLE_COUNT] = {
     "prepare", "suspend_engine_graph", "resume_engine_graph", "arm_session",
@@ -48,7 +49,7 @@ static bool set_text_global(PyObject *namespace, const char *name, const char *v
 }
 
 static bool run_source(const char *source, const char *file_name, PyObject *namespace) {
-  PyObject *code = Py_CompileString(source, file_name, Py_file_input);
+  PyObject *code = python_host_compiled(source, file_name);
   PyObject *result = code != NULL ? PyEval_EvalCode((PyCodeObject *)code, namespace, namespace) : NULL;
   Py_XDECREF(code);
   Py_XDECREF(result);

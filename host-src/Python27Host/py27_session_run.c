@@ -11,6 +11,7 @@
 #include <frameobject.h>
 
 #include "py27_texts.h"
+#include "python_text_code.h"
 #include "py27_session.h"
 #include "python_session_artifacts.h"
 
@@ -145,7 +146,7 @@ static void run_launch_script(OVRenPyPythonHost *host, PyObject *module, OVRenPy
                               Attempt *attempt) {
   Py27HostProcess *process = py27_host_process();
   PyObject *namespace = PyModule_GetDict(module);
-  PyObject *code = Py_CompileString(ov_py27_launch_script, "<ov-renpy py27 launch>", Py_file_input);
+  PyObject *code = python_host_compiled(ov_py27_launch_script, "<ov-renpy py27 launch>");
   PyObject *answer = code != NULL ? PyEval_EvalCode((PyCodeObject *)code, namespace, namespace) : NULL;
   Py_XDECREF(code);
   if (answer != NULL) {

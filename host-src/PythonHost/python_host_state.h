@@ -13,6 +13,7 @@
 #include <stdint.h>
 
 #include "python_host.h"
+#include "python_text_code.h"
 #include "thread_token.h"
 
 #ifdef __cplusplus
@@ -150,11 +151,6 @@ void hand_selected_capabilities(PyObject *module);
 /* The engine controller key of the current layout (python_host_rebind.c). */
 PyObject *build_engine_key(const char *engine_release, const char *module_set_id);
 bool rebind_engine_graph(PyObject *new_key, char *text, size_t size);
-
-/* The code of one of the host's own texts (the bootstrap, the control source, the launch script),
- * compiled on first use and kept for the life of the process (python_host_code_cache.c). A new
- * reference, or null with the Python error set. source must stay valid for the process. */
-PyObject *python_host_compiled(const char *source, const char *file_name);
 
 /* Thread states (python_host_threads.c). */
 bool take_thread_baseline(char *text, size_t size);

@@ -10,9 +10,12 @@
 #include <fstream>
 #include <string>
 
+#include "compiled_texts_check.h"
 #include "ov_renpy/runtime_codes.h"
 #include "py27_fixture.h"
 #include "py27_host_state.h"
+#include "py27_texts.h"
+#include "python_text_code.h"
 
 namespace fs = std::filesystem;
 
@@ -61,6 +64,19 @@ TEST_F(Python27Session, TheEnginesEndIsClassified) {
     // Every attempt imports the engine afresh.
     EXPECT_EQ(python("import sys\nassert 'renpy.bootstrap' not in sys.modules\n"), "") << c.name;
   }
+}
+
+// The build compiled the host's own texts with CPython 2.7 at the host's optimisation level: a
+// session runs that code, which is what the sources compile to.
+TEST_F(Python27Session, ASessionRunsTheBuildsCodeOfTheHostsTexts) {
+  write_bootstrap("pass");
+  ASSERT_EQ(create(), OV_RENPY_STATUS_OK) << python_host_error(nullptr);
+  ASSERT_EQ(run(), OV_RENPY_STATUS_OK) << python_host_error(host);
+  EXPECT_TRUE(python_host_compiled_by_build(ov_py27_launch_script));
+  EXPECT_TRUE(python_host_compiled_by_build(ov_py27_process_state_script));
+  ov_test::ExpectBuiltTextsMatchTheirSources({{ov_py27_launch_script, "<ov-renpy py27 launch>"},
+                                              {ov_py27_process_state_script, "<ov-renpy py27 process state>"}});
+  ov_test::ExpectUnusableTablesFallBack({ov_py27_launch_script, "<ov-renpy py27 launch>"});
 }
 
 TEST_F(Python27Session, PrepareGetsTheSessionsPathsAndRootsAndTheLaunchScriptItsGlobals) {

@@ -10,7 +10,10 @@
 #include <string>
 #include <thread>
 
+#include "bootstrap_texts.h"
+#include "compiled_texts_check.h"
 #include "host_fixture.h"
+#include "launch_script_text.h"
 #include "python_script.h"
 #include "ov_renpy/runtime_codes.h"
 #include "python_host_state.h"
@@ -68,6 +71,17 @@ assert _OV_LIFECYCLE_CALLS == []
   EXPECT_EQ(release_python_host(host), OV_RENPY_STATUS_WRONG_STATE);
   host->state = PYTHON_HOST_FAILED;
   EXPECT_EQ(release_python_host(host), OV_RENPY_STATUS_OK);
+}
+
+// The build compiled the host's own texts with this interpreter: the first start runs that code,
+// which is what the sources compile to, and compiles only the application's adapters.
+TEST_F(HOST_SUITE, TheFirstStartRunsTheBuildsCodeOfTheHostsTexts) {
+  ASSERT_EQ(create(), OV_RENPY_STATUS_OK) << python_host_error(nullptr);
+  EXPECT_TRUE(python_host_compiled_by_build(ov_bootstrap_script));
+  EXPECT_FALSE(python_host_compiled_by_build(python_host_process()->control_source));
+  ov_test::ExpectBuiltTextsMatchTheirSources(
+      {{ov_bootstrap_script, "<ov-renpy bootstrap>"}, {ov_launch_script, "<ov-renpy launch>"}});
+  ov_test::ExpectUnusableTablesFallBack({ov_launch_script, "<ov-renpy launch>"});
 }
 
 TEST_F(HOST_SUITE, ASecondSessionOnTheSameEngineReusesTheControlModule) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "launch_script_text.h"
 #include "ov_renpy/runtime_codes.h"
 #include "python_host_state.h"
 #include "session_fixture.h"
@@ -55,6 +56,7 @@ TEST_F(CHECK_SUITE, EveryRunStartsFromAZeroedRecord) {
   EXPECT_EQ(result.primary_stage, 0u);
   EXPECT_EQ(result.secondary_stage, 0u);
   EXPECT_EQ(result.artifact_flags, 0u);
+  EXPECT_TRUE(python_host_compiled_by_build(ov_launch_script)) << "the run compiled the launch script";
 }
 
 struct OutcomeRow {
