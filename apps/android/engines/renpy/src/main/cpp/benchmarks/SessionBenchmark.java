@@ -20,9 +20,10 @@ import java.util.concurrent.TimeUnit;
  * Times sessions of the stand-in engine as the application runs them: from prepare to the first
  * frame in the snapshot, for the first session of the process (the interpreter starts) and for
  * later ones (the interpreter is reused), each beside its floor measured in the same run (the same
- * engine and game on the bare interpreter: from starting it to the first frame, and a later play
- * in that process), then resident memory after 5 and after 100 sessions and the peak. One figure a
- * line, with its unit.
+ * engine and game on the bare interpreter with the host's flags, loading the same library of the
+ * engine's compiled modules: from starting it to the first frame, and a later play in that
+ * process), then resident memory after 5 and after 100 sessions and the peak. One figure a line,
+ * with its unit.
  *
  * Every session's SDL_main runs on the same SDL thread, as an activity that keeps its SDL thread
  * runs them. Every session plays the same game in the same container under the base directory, as
@@ -31,8 +32,8 @@ import java.util.concurrent.TimeUnit;
  * earlier process left in the cache root.
  *
  * Arguments: bridge, activity library, engine root, Python home, adapters, library root, ABI, the
- * bare interpreter, the engine tests' directory, the bare session script, the base directory,
- * optionally "--warm".
+ * bare interpreter, the engine tests' directory, the bare session script, the compiled modules'
+ * library, the base directory, optionally "--warm".
  */
 public final class SessionBenchmark {
     private static final int LATER_SESSIONS = 4;
@@ -58,10 +59,10 @@ public final class SessionBenchmark {
     }
 
     public static void main(String[] args) throws Exception {
-        if (args.length != 11 && !(args.length == 12 && "--warm".equals(args[11]))) {
+        if (args.length != 12 && !(args.length == 13 && "--warm".equals(args[12]))) {
             System.err.println("usage: SessionBenchmark <libengine_vn.so> <libov_sdl_activity.so> <engine root>"
                     + " <Python home> <adapters> <library root> <abi> <python> <engine tests> <bare script>"
-                    + " <base directory> [--warm]");
+                    + " <compiled modules library> <base directory> [--warm]");
             System.exit(2);
         }
         System.exit(new SessionBenchmark(args).run());
@@ -70,10 +71,10 @@ public final class SessionBenchmark {
     private int run() throws Exception {
         // prepare sends standard output to the session's log, so the figures keep a stream of their own.
         PrintStream out = new PrintStream(new FileOutputStream("/proc/self/fd/1", true), true, "UTF-8");
-        Path base = Files.createDirectories(Path.of(args[10]));
+        Path base = Files.createDirectories(Path.of(args[11]));
         NativeLoader.load(args[1]);
         NativeLoader.load(args[0]);
-        if (args.length == 12) {
+        if (args.length == 13) {
             timeToFirstFrame(base);
             return 0;
         }
@@ -92,19 +93,23 @@ public final class SessionBenchmark {
         }
         long lateKb = memoryKb("VmRSS:");
         later /= LATER_SESSIONS;
-        out.printf("first session, prepare to first frame: %.1f ms; bare interpreter, start to first frame:"
-                + " %.1f ms; ratio %.2f%n", first, bare[0], first / bare[0]);
-        out.printf("later session (interpreter reused), prepare to first frame: %.1f ms (mean of %d); bare"
-                + " interpreter, a later play: %.1f ms; ratio %.2f%n", later, LATER_SESSIONS, bare[1], later / bare[1]);
-        out.printf("resident memory after %d sessions: %d kB; after %d: %d kB; ratio %.2f%n", MEMORY_EARLY_SESSIONS,
-                earlyKb, MEMORY_LATE_SESSIONS, lateKb, (double) lateKb / earlyKb);
-        out.printf("peak resident memory (VmHWM): %d kB%n", memoryKb("VmHWM:"));
+        String abi = args[6];
+        out.printf("%s first session, prepare to first frame: %.1f ms; bare interpreter, start to first frame:"
+                + " %.1f ms (%.1f ms of it loading the compiled modules' library); ratio %.2f%n", abi, first, bare[0],
+                bare[2], first / bare[0]);
+        out.printf("%s later session (interpreter reused), prepare to first frame: %.1f ms (mean of %d); bare"
+                + " interpreter, a later play: %.1f ms; ratio %.2f%n", abi, later, LATER_SESSIONS, bare[1],
+                later / bare[1]);
+        out.printf("%s resident memory after %d sessions: %d kB; after %d: %d kB; ratio %.2f%n", abi,
+                MEMORY_EARLY_SESSIONS, earlyKb, MEMORY_LATE_SESSIONS, lateKb, (double) lateKb / earlyKb);
+        out.printf("%s peak resident memory (VmHWM): %d kB%n", abi, memoryKb("VmHWM:"));
         return 0;
     }
 
     /**
      * The floor: the bare interpreter plays the same game; milliseconds from starting it to the
-     * first frame, and the mean of the later plays in that process from their start to theirs.
+     * first frame, the mean of the later plays in that process from their start to theirs, and the
+     * part of the first that went to loading the compiled modules' library.
      */
     private double[] bareInterpreter(Path bytecode) throws Exception {
         bareRun(bytecode);  // fills the bytecode cache, as an installed interpreter has it
@@ -112,24 +117,26 @@ public final class SessionBenchmark {
     }
 
     private double[] bareRun(Path bytecode) throws Exception {
-        // Its bytecode goes to a cache of its own, never beside the engine's sources.
-        ProcessBuilder builder = new ProcessBuilder(args[7], "-I", "-X", "pycache_prefix=" + bytecode, args[9],
-                args[2], args[8], String.valueOf(LATER_SESSIONS + 1), STEPS);
+        // The host's interpreter flags: isolated, no site; its bytecode goes to a cache of its own,
+        // never beside the engine's sources, as the host's goes under the cache root.
+        ProcessBuilder builder = new ProcessBuilder(args[7], "-I", "-S", "-X", "pycache_prefix=" + bytecode, args[9],
+                args[2], args[8], args[10], String.valueOf(LATER_SESSIONS + 1), STEPS);
         builder.redirectError(ProcessBuilder.Redirect.INHERIT);
         long spawned = System.nanoTime();  // CLOCK_MONOTONIC, as the script's time.monotonic_ns
         Process process = builder.start();
         List<String> lines = new String(process.getInputStream().readAllBytes(), StandardCharsets.UTF_8)
                 .lines().toList();
-        if (process.waitFor() != 0 || lines.size() != LATER_SESSIONS + 1) {
+        if (process.waitFor() != 0 || lines.size() != LATER_SESSIONS + 2) {
             throw new IllegalStateException("the bare interpreter did not play the game: " + lines);
         }
-        double first = (Long.parseLong(lines.get(0).split(" ")[1]) - spawned) / 1e6;
+        double loading = Long.parseLong(lines.get(0)) / 1e6;
+        double first = (Long.parseLong(lines.get(1).split(" ")[1]) - spawned) / 1e6;
         double later = 0;
-        for (String line : lines.subList(1, lines.size())) {
+        for (String line : lines.subList(2, lines.size())) {
             String[] times = line.split(" ");
             later += (Long.parseLong(times[1]) - Long.parseLong(times[0])) / 1e6;
         }
-        return new double[] {first, later / LATER_SESSIONS};
+        return new double[] {first, later / LATER_SESSIONS, loading};
     }
 
     /** One whole session of the game under base; milliseconds from prepare to the snapshot's first frame. */
