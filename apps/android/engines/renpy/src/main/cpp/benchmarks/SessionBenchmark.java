@@ -120,10 +120,11 @@ public final class SessionBenchmark {
     }
 
     private double[] bareRun(Path bytecode) throws Exception {
-        // The host's interpreter flags: isolated, no site; its bytecode goes to a cache of its own,
-        // never beside the engine's sources, as the host's goes under the cache root.
-        ProcessBuilder builder = new ProcessBuilder(args[7], "-I", "-S", "-X", "pycache_prefix=" + bytecode, args[9],
-                args[2], args[8], args[10], String.valueOf(LATER_SESSIONS + 1), STEPS);
+        // The host's interpreter flags: isolated, no site, UTF-8 mode; its bytecode goes to a cache
+        // of its own, never beside the engine's sources, as the host's goes under the cache root.
+        ProcessBuilder builder = new ProcessBuilder(args[7], "-I", "-S", "-X", "utf8", "-X",
+                "pycache_prefix=" + bytecode, args[9], args[2], args[8], args[10], String.valueOf(LATER_SESSIONS + 1),
+                STEPS);
         builder.redirectError(ProcessBuilder.Redirect.INHERIT);
         long spawned = System.nanoTime();  // CLOCK_MONOTONIC, as the script's time.monotonic_ns
         Process process = builder.start();
