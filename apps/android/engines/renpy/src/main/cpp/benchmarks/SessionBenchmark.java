@@ -11,6 +11,7 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.List;
+import java.util.concurrent.Callable;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
 import java.util.concurrent.Future;
@@ -156,9 +157,12 @@ public final class SessionBenchmark {
         String abi = args[6];
         String set = "cp39".equals(abi) ? "renpy-8.3.7.25031702-cp39-android" : "renpy-8.5.4.26111201-cp312-android";
 
+        // Made before the timed span: the JVM links a lambda at its first creation, and SDL's
+        // activity calls SDL_main on its thread without one.
+        Callable<Object> sdlMain = () -> runMain.invoke(null, args[0], "SDL_main", new String[0]);
         long start = System.nanoTime();
         NativeRenPy.prepareWithSubstrate(roots, abi, set, 0, 0, "https", "large pc");
-        Future<Object> sdl = sdlThread.submit(() -> runMain.invoke(null, args[0], "SDL_main", new String[0]));
+        Future<Object> sdl = sdlThread.submit(sdlMain);
         long firstFrame = -1;
         SnapshotJson snapshot = SnapshotJson.parse(NativeRenPy.snapshot());
         while (!snapshot.flag("completed")) {
