@@ -11,6 +11,7 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.List;
+import java.util.Locale;
 import java.util.concurrent.Callable;
 import java.util.concurrent.ExecutorService;
 import java.util.concurrent.Executors;
@@ -34,7 +35,8 @@ import java.util.concurrent.TimeUnit;
  *
  * Arguments: bridge, activity library, engine root, Python home, adapters, library root, ABI, the
  * bare interpreter, the engine tests' directory, the bare session script, the compiled modules'
- * library, the base directory, optionally "--warm".
+ * library, the base directory, optionally "--warm" or "--first" (only the first start's sample:
+ * "first-start", then the milliseconds of the session, of the bare start and of its library load).
  */
 public final class SessionBenchmark {
     private static final int LATER_SESSIONS = 4;
@@ -60,10 +62,10 @@ public final class SessionBenchmark {
     }
 
     public static void main(String[] args) throws Exception {
-        if (args.length != 12 && !(args.length == 13 && "--warm".equals(args[12]))) {
+        if (args.length != 12 && !(args.length == 13 && ("--warm".equals(args[12]) || "--first".equals(args[12])))) {
             System.err.println("usage: SessionBenchmark <libengine_vn.so> <libov_sdl_activity.so> <engine root>"
                     + " <Python home> <adapters> <library root> <abi> <python> <engine tests> <bare script>"
-                    + " <compiled modules library> <base directory> [--warm]");
+                    + " <compiled modules library> <base directory> [--warm | --first]");
             System.exit(2);
         }
         System.exit(new SessionBenchmark(args).run());
@@ -78,12 +80,17 @@ public final class SessionBenchmark {
         // The activity's SDL thread exists before a session is prepared: start it, and the JVM's
         // first use of the task lambdas, outside the timed span.
         sdlThread.submit(() -> null).get();
-        if (args.length == 13) {
+        if (args.length == 13 && "--warm".equals(args[12])) {
             timeToFirstFrame(base);
             return 0;
         }
         double[] bare = bareInterpreter(base.resolve("bare-bytecode"));
         double first = timeToFirstFrame(base);
+        // One sample of the first start a process; the script runs several and reports their median.
+        out.printf(Locale.ROOT, "first-start %.3f %.3f %.3f%n", first, bare[0], bare[2]);
+        if (args.length == 13) {
+            return 0;
+        }
         double later = 0;
         long earlyKb = -1;
         for (int i = 1; i < MEMORY_LATE_SESSIONS; i++) {
@@ -98,9 +105,6 @@ public final class SessionBenchmark {
         long lateKb = memoryKb("VmRSS:");
         later /= LATER_SESSIONS;
         String abi = args[6];
-        out.printf("%s first session, prepare to first frame: %.1f ms; bare interpreter, start to first frame:"
-                + " %.1f ms (%.1f ms of it loading the compiled modules' library); ratio %.2f%n", abi, first, bare[0],
-                bare[2], first / bare[0]);
         out.printf("%s later session (interpreter reused), prepare to first frame: %.1f ms (mean of %d); bare"
                 + " interpreter, a later play: %.1f ms; ratio %.2f%n", abi, later, LATER_SESSIONS, bare[1],
                 later / bare[1]);
