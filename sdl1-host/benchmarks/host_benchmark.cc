@@ -1,12 +1,17 @@
 // The SDL 1.2 layer's per-event and per-buffer costs: a tap through the host queue and the real
-// core's pump to the game's SDL_PollEvent, and one mix buffer's conversion at a volume.
+// core's pump to the game's SDL_PollEvent, one mix buffer's conversion at a volume, and how soon
+// a window from Java ends the video driver's wait for geometry (the wait's own limit is 250 ms).
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "host/host_audio_convert.h"
+#include "ov_platform/native_window_control.h"
 #include "ov_renpy/runtime_codes.h"
 #include "ov_renpy/sdl1_host.h"
 #include "sdl1_fixture.h"
@@ -52,6 +57,38 @@ void BM_ConvertMixBuffer(benchmark::State &state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(mix.size()));
 }
 BENCHMARK(BM_ConvertMixBuffer)->Arg(50)->Arg(100);
+
+// From OVAndroidSDL1SetWindow on a Java thread to the return of the geometry copy that waited for a
+// window. A figure near 250 ms means the wake is lost and the wait ran out.
+void BM_WindowEndsGeometryWait(benchmark::State &state) {
+  using Clock = std::chrono::steady_clock;
+  OVSdl1TestHost *host = ov_sdl1_test_host_start(640, 480);
+  ANativeWindow *window = host->window;
+  for (auto _ : state) {
+    OVAndroidSDL1SetWindow(nullptr);
+    std::atomic<Clock::rep> set_at{0};
+    std::thread java([window, &set_at] {
+      // Long enough for the copy below to be waiting on the video condition.
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      set_at.store(Clock::now().time_since_epoch().count());
+      OVAndroidSDL1SetWindow(window);
+    });
+    HostGeometry geometry{};
+    geometry.size = OV_SDL1_HOST_GEOMETRY_SIZE;
+    const int result = OVRenPySDL1HostCopyGeometry(&geometry);
+    const Clock::time_point returned = Clock::now();
+    java.join();
+    if (result != OV_SDL1_OK) {
+      state.SkipWithError("the geometry copy failed");
+      break;
+    }
+    const Clock::time_point set(Clock::duration(set_at.load()));
+    state.SetIterationTime(std::chrono::duration<double>(returned > set ? returned - set : Clock::duration(0)).count());
+  }
+  ov_sdl1_test_host_stop();
+}
+// Each round sleeps 2 ms of its own, so the round count is fixed rather than found by time.
+BENCHMARK(BM_WindowEndsGeometryWait)->UseManualTime()->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
