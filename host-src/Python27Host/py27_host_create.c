@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "adapter_files.h"
+#include "layout_paths.h"
 #include "ov_renpy/runtime_codes.h"
 #include "py27_host_state.h"
 #include "thread_token.h"
@@ -45,15 +46,6 @@ static void free_layout(char **layout) {
   }
 }
 
-/* Realpath equality with a kept entry; an absent path equals only an absent entry. */
-static bool same_realpath(const char *path, const char *kept) {
-  if (path == NULL || kept == NULL) return path == NULL && kept == NULL;
-  char *resolved = realpath(path, NULL);
-  bool same = resolved != NULL && strcmp(resolved, kept) == 0;
-  free(resolved);
-  return same;
-}
-
 static bool capture_layout(const OVRenPyRuntimeCreateParamsV1 *params, const OVRenPyPythonHostParamsV1 *host) {
   Py27HostProcess *process = py27_host_process();
   char **layout = process->layout;
@@ -74,10 +66,10 @@ static bool capture_layout(const OVRenPyRuntimeCreateParamsV1 *params, const OVR
     ok = ok && layout[i] != NULL;
   }
   const char *root7 = layout[PY27_LAYOUT_SUBSTRATE_ROOT];
-  ok = ok && py27_path_inside(layout[PY27_LAYOUT_HOST_SUBSTRATE_ROOT], root7) &&
-       py27_path_inside(layout[PY27_LAYOUT_STDLIB_DIR], root7) &&
-       (layout[PY27_LAYOUT_EXTRA_SEARCH_PATH] == NULL || py27_path_inside(layout[PY27_LAYOUT_EXTRA_SEARCH_PATH], root7)) &&
-       py27_path_inside(layout[PY27_LAYOUT_RENPY_ROOT], layout[PY27_LAYOUT_ENGINE_ROOT]);
+  ok = ok && path_lies_within(layout[PY27_LAYOUT_HOST_SUBSTRATE_ROOT], root7) &&
+       path_lies_within(layout[PY27_LAYOUT_STDLIB_DIR], root7) &&
+       (layout[PY27_LAYOUT_EXTRA_SEARCH_PATH] == NULL || path_lies_within(layout[PY27_LAYOUT_EXTRA_SEARCH_PATH], root7)) &&
+       path_lies_within(layout[PY27_LAYOUT_RENPY_ROOT], layout[PY27_LAYOUT_ENGINE_ROOT]);
   free(process->platform_tag);
   free(process->preferred_locale);
   process->platform_tag = strdup(host->platform_tag);
@@ -181,10 +173,10 @@ static bool start_interpreter(const OVRenPyRuntimeCreateParamsV1 *params, const 
 static bool layout_unchanged(const OVRenPyRuntimeCreateParamsV1 *params, const OVRenPyPythonHostParamsV1 *host) {
   Py27HostProcess *process = py27_host_process();
   char **layout = process->layout;
-  return py27_on_owner_thread() && same_realpath(params->substrate_root, layout[PY27_LAYOUT_SUBSTRATE_ROOT]) &&
-         same_realpath(host->substrate_root, layout[PY27_LAYOUT_HOST_SUBSTRATE_ROOT]) &&
-         same_realpath(host->stdlib_dir, layout[PY27_LAYOUT_STDLIB_DIR]) &&
-         same_realpath(extra_path(host), layout[PY27_LAYOUT_EXTRA_SEARCH_PATH]) &&
+  return py27_on_owner_thread() && layout_path_matches(params->substrate_root, layout[PY27_LAYOUT_SUBSTRATE_ROOT]) &&
+         layout_path_matches(host->substrate_root, layout[PY27_LAYOUT_HOST_SUBSTRATE_ROOT]) &&
+         layout_path_matches(host->stdlib_dir, layout[PY27_LAYOUT_STDLIB_DIR]) &&
+         layout_path_matches(extra_path(host), layout[PY27_LAYOUT_EXTRA_SEARCH_PATH]) &&
          strcmp(host->platform_tag, process->platform_tag) == 0 &&
          strcmp(host->preferred_locale, process->preferred_locale) == 0 &&
          host->device_idiom == process->device_idiom && host->register_modules == process->register_modules;
@@ -227,7 +219,7 @@ static int bind_engine(const OVRenPyRuntimeCreateParamsV1 *params, const OVRenPy
   char *library_root = py27_directory_realpath(params->engine_library_root);
   char *renpy_root = py27_directory_realpath(host->renpy_root);
   int status = OV_RENPY_STATUS_OK;
-  if (engine_root == NULL || library_root == NULL || renpy_root == NULL || !py27_path_inside(renpy_root, engine_root)) {
+  if (engine_root == NULL || library_root == NULL || renpy_root == NULL || !path_lies_within(renpy_root, engine_root)) {
     py27_set_error("Python 2 exact engine root topology is invalid");
     status = OV_RENPY_STATUS_INVALID;
   } else {

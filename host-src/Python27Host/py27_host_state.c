@@ -69,12 +69,6 @@ char *py27_directory_realpath(const char *path) {
   return realpath(path, NULL);
 }
 
-bool py27_path_inside(const char *path, const char *directory) {
-  if (path == NULL || directory == NULL) return false;
-  size_t length = strlen(directory);
-  return strncmp(path, directory, length) == 0 && (path[length] == '\0' || path[length] == '/');
-}
-
 bool py27_empty_tuple_result(PyObject *result, const char *fallback, char *buffer, size_t size) {
   if (result == NULL) {
     py27_python_error_text(buffer, size);

@@ -98,7 +98,6 @@ void py27_python_error_text(char *buffer, size_t size);
 /* A realpath of a path that passes the directory test (non-null, absolute, an existing
  * directory), or null. */
 char *py27_directory_realpath(const char *path);
-bool py27_path_inside(const char *path, const char *directory);
 /* A lifecycle answer: true for exactly an empty tuple (consumed); else its text, or fallback. */
 bool py27_empty_tuple_result(PyObject *result, const char *fallback, char *buffer, size_t size);
 

@@ -1,40 +1,29 @@
 #include "adapter_files.h"
 
 #include <errno.h>
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 
 #include "bootstrap_texts.h"
+#include "bounded_format.h"
 
 #define ADAPTER_PATH_CAPACITY 4096u
 #define ADAPTER_MAX_BYTES 16777216L
 
 enum { GAME_PATCHES, PROGRESS, TRANSLATION, TRANSLATION_RENDERING, LIFECYCLE, ANDROID_COMPAT, ADAPTER_COUNT };
 
-static bool format_text(char *buffer, size_t size, const char *format, ...) __attribute__((format(printf, 3, 4)));
-static bool format_text(char *buffer, size_t size, const char *format, ...) {
-  if (size == 0) return true;
-  va_list args;
-  va_start(args, format);
-  int written = vsnprintf(buffer, size, format, args);
-  va_end(args);
-  if (written < 0) buffer[0] = '\0';
-  return written < 0 || (size_t)written >= size;
-}
-
 /* One adapter file as a NUL-terminated string: a regular file of 1 byte to 16 MiB without NUL. */
 static char *read_adapter(const char *root, const char *name, char *text, size_t size) {
   char path[ADAPTER_PATH_CAPACITY];
-  if (format_text(path, sizeof path, "%s/%s", root, name)) {
-    format_text(text, size, "Ren'Py adapter path is too long: %s/%s", root, name);
+  if (python_host_format(path, sizeof path, "%s/%s", root, name)) {
+    python_host_format(text, size, "Ren'Py adapter path is too long: %s/%s", root, name);
     return NULL;
   }
   FILE *file = fopen(path, "rb");
   if (file == NULL) {
-    format_text(text, size, "Ren'Py adapter resource %s is missing from the app bundle: %s", path,
+    python_host_format(text, size, "Ren'Py adapter resource %s is missing from the app bundle: %s", path,
                        strerror(errno));
     return NULL;
   }
@@ -42,14 +31,14 @@ static char *read_adapter(const char *root, const char *name, char *text, size_t
   char *content = NULL;
   if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 1 ||
       info.st_size > ADAPTER_MAX_BYTES) {
-    format_text(text, size, "Ren'Py adapter resource %s is not a plain non-empty file", path);
+    python_host_format(text, size, "Ren'Py adapter resource %s is not a plain non-empty file", path);
   } else if ((content = malloc((size_t)info.st_size + 1)) == NULL ||
              fread(content, 1, (size_t)info.st_size, file) != (size_t)info.st_size) {
-    format_text(text, size, "Ren'Py adapter resource %s could not be read", path);
+    python_host_format(text, size, "Ren'Py adapter resource %s could not be read", path);
     free(content);
     content = NULL;
   } else if (memchr(content, '\0', (size_t)info.st_size) != NULL) {
-    format_text(text, size, "Ren'Py adapter resource %s contains a NUL byte", path);
+    python_host_format(text, size, "Ren'Py adapter resource %s contains a NUL byte", path);
     free(content);
     content = NULL;
   } else {
@@ -79,7 +68,7 @@ static char *join_sources(const char *const *parts, size_t count) {
 bool read_adapter_sources(const char *adapter_root, const char *lifecycle_name, AdapterSources *out, char *text,
                           size_t size) {
   if (adapter_root == NULL || adapter_root[0] != '/') {
-    format_text(text, size, "Ren'Py adapter resource root is unavailable (RenPyAdapters is missing from the app bundle)");
+    python_host_format(text, size, "Ren'Py adapter resource root is unavailable (RenPyAdapters is missing from the app bundle)");
     return false;
   }
   const char *const names[ADAPTER_COUNT] = {
@@ -102,7 +91,7 @@ bool read_adapter_sources(const char *adapter_root, const char *lifecycle_name, 
     ok = out->control != NULL && out->optional != NULL && out->compat != NULL;
     if (!ok) {
       free_adapter_sources(out);
-      format_text(text, size, "could not allocate Ren'Py adapter sources");
+      python_host_format(text, size, "could not allocate Ren'Py adapter sources");
     }
   }
   for (size_t i = 0; i < ADAPTER_COUNT; ++i) free(files[i]);

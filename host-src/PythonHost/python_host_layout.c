@@ -20,11 +20,6 @@ char *resolve_layout_directory(const char *path, const char **text) {
   return canonical;
 }
 
-bool path_lies_within(const char *path, const char *directory) {
-  if (path == NULL || directory == NULL) return false;
-  size_t length = strlen(directory);
-  return strncmp(path, directory, length) == 0 && (path[length] == '/' || path[length] == '\0');
-}
 
 static bool overlaps(const char *a, const char *b) { return path_lies_within(a, b) || path_lies_within(b, a); }
 
@@ -46,13 +41,6 @@ bool session_roots_contained(const char *writable_container, const char *game, c
   return true;
 }
 
-bool layout_path_matches(const char *path, const char *entry) {
-  if (path == NULL || entry == NULL) return path == NULL && entry == NULL;
-  char *canonical = realpath(path, NULL);
-  bool equal = canonical != NULL && strcmp(canonical, entry) == 0;
-  free(canonical);
-  return equal;
-}
 
 void free_layout(char **layout) {
   for (size_t i = 0; i < LAYOUT_COUNT; ++i) {

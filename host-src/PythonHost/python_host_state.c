@@ -21,15 +21,3 @@ void python_host_poison(void) { process.poisoned = true; }
 
 bool python_host_on_owner_thread(void) { return process.owner_thread == ov_thread_token(); }
 
-bool python_host_format(char *buffer, size_t size, const char *format, ...) {
-  if (size == 0) return true;
-  va_list args;
-  va_start(args, format);
-  int written = vsnprintf(buffer, size, format, args);
-  va_end(args);
-  if (written < 0) {
-    buffer[0] = '\0';
-    return true;
-  }
-  return (size_t)written >= size;
-}

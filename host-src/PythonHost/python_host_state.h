@@ -12,6 +12,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "bounded_format.h"
+#include "layout_paths.h"
 #include "python_host.h"
 #include "python_text_code.h"
 #include "thread_token.h"
@@ -110,9 +112,6 @@ void python_host_clear_error(void);
 void python_host_poison(void);
 bool python_host_on_owner_thread(void);
 
-/* Bounded formatting into a caller's buffer; true when the text was cut. */
-bool python_host_format(char *buffer, size_t size, const char *format, ...) __attribute__((format(printf, 3, 4)));
-
 /* The pending Python exception as one line of text (always cleared afterwards). */
 void format_python_error(char *buffer, size_t size);
 /* A lifecycle call's result: true for exactly an empty tuple; otherwise the failure text (the
@@ -122,14 +121,10 @@ bool consume_empty_lifecycle_result(PyObject *result, const char *default_text, 
 /* Layout directories (python_host_layout.c). */
 /* A canonical directory path, or null with text set: absolute, exists, a directory, not "/". */
 char *resolve_layout_directory(const char *path, const char **text);
-/* X lies within D: X begins with D and continues with "/" or ends. */
-bool path_lies_within(const char *path, const char *directory);
 /* The topology rule over the session roots against the Ren'Py and substrate roots. */
 bool session_roots_contained(const char *writable_container, const char *game, const char *save, const char *cache,
                              const char *log, const char *temporary, const char *renpy_root,
                              const char *substrate_root);
-/* Canonical equality with a kept entry; a null path equals only a null entry. */
-bool layout_path_matches(const char *path, const char *entry);
 void free_layout(char **layout);
 
 /* Adapter sources (python_host_adapters.c): reads the six files once and joins the three sources. */
