@@ -13,10 +13,12 @@ function(ov_stage_python_home tag line)
   set(home ${CMAKE_BINARY_DIR}/python-home/${tag})
   set(stamp ${CMAKE_BINARY_DIR}/python-home/${tag}.stamp)
   string(REPLACE "." "" digits ${line})
+  string(REGEX MATCH "^[0-9]+" generation ${line})
   add_custom_command(
     OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DSOURCE=${OV_PYTHON${digits}_STDLIB} -DDESTINATION=${home}/lib/python${line}
-            -DCERTIFICATES=${OV_CA_CERTIFICATES} -DPYTHON=${OV_PYTHON${digits}_EXECUTABLE} -DSTAMP=${stamp}
+            -DCERTIFICATES=${OV_CA_CERTIFICATES} -DPYTHON=${OV_PYTHON${digits}_EXECUTABLE}
+            -DGENERATION=${generation} -DSTAMP=${stamp}
             -P ${OV_PYTHON_HOME_STAGE_SCRIPT}
     DEPENDS ${OV_PYTHON_HOME_STAGE_SCRIPT} ${OV_CA_CERTIFICATES}
     COMMENT "Staging the Python ${line} home"

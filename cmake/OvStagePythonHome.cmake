@@ -1,8 +1,12 @@
-# cmake -DSOURCE=<stdlib> -DDESTINATION=<dir> -DCERTIFICATES=<pem> -DPYTHON=<interpreter> -DSTAMP=<file>
-#       -P OvStagePythonHome.cmake
+# cmake -DSOURCE=<stdlib> -DDESTINATION=<dir> -DCERTIFICATES=<pem> -DPYTHON=<interpreter>
+#       -DGENERATION=<2|3> -DSTAMP=<file> -P OvStagePythonHome.cmake
 # Mirrors the standard library into DESTINATION with hard links (copies across file systems),
 # leaving out the interpreter's own tests, caches and installed packages, then compiles it with
 # PYTHON into __pycache__ beside each source (the interpreter's own tree is never written).
+# GENERATION is the interpreter's major version; it decides whether there is anything to compile.
+if(NOT GENERATION MATCHES "^[23]$")
+  message(FATAL_ERROR "GENERATION must be 2 or 3, not \"${GENERATION}\"")
+endif()
 file(REMOVE_RECURSE "${DESTINATION}")
 file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${SOURCE}" "${SOURCE}/*")
 foreach(relative IN LISTS files)
@@ -19,7 +23,7 @@ file(COPY_FILE "${CERTIFICATES}" "${DESTINATION}/certifi/cacert.pem")
 # are now, whether they are links or copies. lib2to3's test data is Python 2 on purpose. Python 2
 # keeps its bytecode beside each source, so the install's own files came with the links; compiling
 # again would write through those links into the interpreter's tree.
-if(DESTINATION MATCHES "/python2\\.[0-9]+$")
+if(GENERATION EQUAL 2)
   file(TOUCH "${STAMP}")
   return()
 endif()
