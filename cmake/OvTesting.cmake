@@ -1,13 +1,13 @@
 include(CTest)
 include(GoogleTest)
 
-# ov_add_gtest(<name> SOURCES ... [LIBS ...] [ENV ...] [FAIL_OUTPUT <regex>]): a GoogleTest binary
+# ov_add_gtest(<name> SOURCES ... [LIBS ...] [ENV ...] [TIMEOUT <s>]): a GoogleTest binary
 # whose every test case is a ctest entry of its own, so each case runs in a fresh process (much
 # state here is process-wide by design: one session, one substrate, one interpreter, one JVM).
-# A case whose output matches FAIL_OUTPUT fails (such as -Xcheck:jni's warnings). Each case carries
-# its binary's name as a label, so a sanitizer run can pick binaries (ctest -L).
+# Each case carries its binary's name as a label, so a sanitizer run can pick binaries (ctest -L).
+# (A JNI warning fails a case through the JVM harness, which sees every line the VM prints.)
 function(ov_add_gtest name)
-  cmake_parse_arguments(T "" "TIMEOUT;FAIL_OUTPUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -20,9 +20,6 @@ function(ov_add_gtest name)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${T_ENV}")
   endif()
   set(properties TIMEOUT ${T_TIMEOUT} LABELS ${name})
-  if(T_FAIL_OUTPUT)
-    list(APPEND properties FAIL_REGULAR_EXPRESSION "${T_FAIL_OUTPUT}")
-  endif()
   # Listing a binary's cases loads its libraries; 5 s (the default) is short on a loaded machine,
   # and a listing that times out fails the whole run.
   gtest_discover_tests(${name}
