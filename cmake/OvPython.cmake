@@ -11,7 +11,7 @@ if(NOT _ov_pyenv_rc EQUAL 0 OR NOT _ov_pyenv_root)
 endif()
 
 # ov_find_pyenv_python(<tag> <major.minor>): defines OV_PYTHON<tag>_ROOT (cache), the imported
-# target ov::python<tag>, and OV_PYTHON<tag>_{VERSION,LIBRARY,STDLIB,EXECUTABLE}.
+# target ov::python<tag>, and OV_PYTHON<tag>_{VERSION,LIBRARY,STDLIB,EXECUTABLE} and _LINE (<major.minor>).
 function(ov_find_pyenv_python tag mm)
   set(var OV_PYTHON${tag}_ROOT)
   if(NOT ${var})
@@ -40,6 +40,7 @@ function(ov_find_pyenv_python tag mm)
   set(OV_PYTHON${tag}_LIBRARY "${root}/lib/libpython${mm}.so.1.0" PARENT_SCOPE)
   set(OV_PYTHON${tag}_STDLIB "${root}/lib/python${mm}" PARENT_SCOPE)
   set(OV_PYTHON${tag}_EXECUTABLE "${root}/bin/python${mm}" PARENT_SCOPE)
+  set(OV_PYTHON${tag}_LINE "${mm}" PARENT_SCOPE)
   message(STATUS "CPython ${mm}: ${root} (${ver})")
 endfunction()
 
