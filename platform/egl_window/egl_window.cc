@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -27,7 +28,31 @@ struct Real {
   PFNEGLGETPLATFORMDISPLAYEXTPROC getPlatformDisplay = nullptr;
 };
 
+// Threads that made an EGL call and have not called eglReleaseThread since. EGL keeps state for
+// each of them that only the thread's exit frees, and a thread still ending when the process
+// exits frees it a second time after libEGL's own teardown did.
+std::atomic<int32_t> g_threads_holding_state{0};
+struct ThreadState {
+  bool held = false;
+  ~ThreadState() {
+    if (held) --g_threads_holding_state;
+  }
+};
+thread_local ThreadState t_state;
+
+Real &Load();
+
+// Every forwarded call goes through here, so the calling thread now holds EGL state.
 Real &real() {
+  Real &r = Load();
+  if (!t_state.held) {
+    t_state.held = true;
+    ++g_threads_holding_state;
+  }
+  return r;
+}
+
+Real &Load() {
   static Real r = [] {
     Real out;
     out.handle = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
@@ -200,6 +225,16 @@ EGLBoolean eglSwapBuffers(EGLDisplay dpy, EGLSurface surface) {
 
 EGLBoolean eglSwapInterval(EGLDisplay dpy, EGLint interval) { return real().eglSwapInterval(dpy, interval); }
 
+EGLBoolean eglReleaseThread(void) {
+  const EGLBoolean ok = real().eglReleaseThread();
+  if (ok) {
+    t_pending_error = EGL_SUCCESS;
+    t_state.held = false;
+    --g_threads_holding_state;
+  }
+  return ok;
+}
+
 EGLint eglGetError(void) {
   const EGLint injected = t_pending_error;
   if (injected != EGL_SUCCESS) {
@@ -232,6 +267,8 @@ int32_t ov_platform_egl_calls(OVPlatformEglCall call) {
   std::lock_guard<std::mutex> lock(g_mutex);
   return g_calls[call];
 }
+
+int32_t ov_platform_egl_threads_holding_state(void) { return g_threads_holding_state.load(); }
 
 int32_t ov_platform_egl_window_surfaces(void) {
   std::lock_guard<std::mutex> lock(g_mutex);

@@ -102,6 +102,9 @@ void DestroyGL() {
   gl.surface_window = nullptr;
   gl.surface_holder.reset();
   gl.swap_interval = 1;
+  // The engine thread keeps no EGL state once its GL is gone: EGL would otherwise free it only when
+  // the thread ends, which may be while the process exits and tears EGL down under it.
+  eglReleaseThread();
 }
 
 // Drops the window surface after making the pbuffer current.

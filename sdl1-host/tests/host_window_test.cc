@@ -264,6 +264,21 @@ TEST_F(HostWindow, WithoutAWindowTheContextDrawsIntoThePbuffer) {
   EXPECT_EQ(OVRenPySDL1HostHasGL(), 0);
 }
 
+// EGL frees a thread's state when the thread ends unless it is released first; an engine thread
+// that is still ending when the process exits then has it freed twice (once by libEGL's teardown).
+TEST_F(HostWindow, DestroyingTheContextReleasesTheThreadsEglState) {
+  ANativeWindow *window = NewWindow(1, 16, 16);
+  OVAndroidSDL1SetWindow(window);
+  HostGLRequest request = DefaultRequest();
+  ASSERT_EQ(OVRenPySDL1HostCreateGL(&request), 0);
+  ASSERT_EQ(OVRenPySDL1HostMakeGLCurrent(), 0);
+  EXPECT_EQ(ov_platform_egl_threads_holding_state(), 1);
+  OVRenPySDL1HostDestroyGL();
+  EXPECT_EQ(ov_platform_egl_threads_holding_state(), 0);
+  EXPECT_EQ(eglGetCurrentContext(), EGL_NO_CONTEXT);
+  ANativeWindow_release(window);
+}
+
 TEST_F(HostWindow, SwapWhilePausedWaitsUntilWokenOrUnpaused) {
   ANativeWindow *window = NewWindow(1, 16, 16);
   OVAndroidSDL1SetWindow(window);

@@ -35,6 +35,9 @@ void ov_platform_egl_reset(void);
 
 /* Calls of `call` so far, failed ones included. */
 int32_t ov_platform_egl_calls(OVPlatformEglCall call);
+/* Threads that made an EGL call and have not released their EGL state (eglReleaseThread) since;
+ * a thread that ends counts until its exit has run. */
+int32_t ov_platform_egl_threads_holding_state(void);
 /* Window surfaces alive now. */
 int32_t ov_platform_egl_window_surfaces(void);
 /* Successful swaps of window surfaces made for `window`. */

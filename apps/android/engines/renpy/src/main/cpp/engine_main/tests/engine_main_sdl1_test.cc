@@ -14,6 +14,7 @@
 
 #include "engine_main_support.h"
 #include "ov_platform/aaudio_control.h"
+#include "ov_platform/egl_window_control.h"
 #include "ov_platform/log_capture.h"
 #include "testing/bridge_testing.h"
 #include "testing/native_renpy_calls.h"
@@ -103,6 +104,9 @@ TEST_F(EngineMainSdl1, SessionsOnTheSdl1LayerGetTapsSoundAndStop) {
 
     bridge_test::natives::stop();
     EXPECT_EQ(run.join(), 0);
+    // SDL_main has returned, but its thread may still be ending (and would then be ending while
+    // the process exits after the last round): it must not leave EGL state for its exit to free.
+    EXPECT_EQ(ov_platform_egl_threads_holding_state(), 0);
     bridge_test::natives::deleteGlobal(surface);
     bridge_test::natives::deleteGlobal(turned);
 
