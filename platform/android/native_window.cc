@@ -26,14 +26,22 @@ namespace {
 constexpr int32_t kInvalidArgument = -22;
 
 // Live windows by surface id, touched from any thread; every field of every window and
-// g_fail_geometry are guarded by g_mutex (a leaf lock).
-std::mutex g_mutex;
-std::map<int64_t, std::unique_ptr<ANativeWindow>> g_windows;
-bool g_fail_geometry = false;
+// fail_geometry are guarded by mutex (a leaf lock). Never destroyed: a session thread that still
+// holds a window when the process exits (an engine thread that outlives main, as an activity's
+// SDL thread may) keeps using it while the exit handlers run.
+struct Registry {
+  std::mutex mutex;
+  std::map<int64_t, std::unique_ptr<ANativeWindow>> windows;
+  bool fail_geometry = false;
+};
+Registry &registry() {
+  static Registry *state = new Registry;
+  return *state;
+}
 
 // Looks the pointer up by address only, so a released window is never dereferenced.
 ANativeWindow *FindLiveByAddress(const ANativeWindow *window) {
-  for (auto &entry : g_windows) {
+  for (auto &entry : registry().windows) {
     if (entry.second.get() == window) return entry.second.get();
   }
   return nullptr;
@@ -53,39 +61,39 @@ ANativeWindow *RequireLive(const char *call, ANativeWindow *window) {
 }  // namespace
 
 extern "C" void ANativeWindow_acquire(ANativeWindow *window) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(registry().mutex);
   ++RequireLive("ANativeWindow_acquire", window)->refcount;
 }
 
 extern "C" void ANativeWindow_release(ANativeWindow *window) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(registry().mutex);
   ANativeWindow *live = RequireLive("ANativeWindow_release", window);
-  if (--live->refcount == 0) g_windows.erase(live->surface_id);
+  if (--live->refcount == 0) registry().windows.erase(live->surface_id);
 }
 
 extern "C" int32_t ANativeWindow_getWidth(ANativeWindow *window) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(registry().mutex);
   ANativeWindow *live = RequireLive("ANativeWindow_getWidth", window);
   return live->geometry_set && live->buffer_width ? live->buffer_width : live->width;
 }
 
 extern "C" int32_t ANativeWindow_getHeight(ANativeWindow *window) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(registry().mutex);
   ANativeWindow *live = RequireLive("ANativeWindow_getHeight", window);
   return live->geometry_set && live->buffer_height ? live->buffer_height : live->height;
 }
 
 extern "C" int32_t ANativeWindow_getFormat(ANativeWindow *window) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(registry().mutex);
   ANativeWindow *live = RequireLive("ANativeWindow_getFormat", window);
   return live->geometry_set && live->buffer_format ? live->buffer_format : WINDOW_FORMAT_RGBA_8888;
 }
 
 extern "C" int32_t ANativeWindow_setBuffersGeometry(ANativeWindow *window, int32_t width, int32_t height,
                                                     int32_t format) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(registry().mutex);
   ANativeWindow *live = RequireLive("ANativeWindow_setBuffersGeometry", window);
-  if (g_fail_geometry || width < 0 || height < 0 || format < 0 || (width == 0) != (height == 0)) {
+  if (registry().fail_geometry || width < 0 || height < 0 || format < 0 || (width == 0) != (height == 0)) {
     return kInvalidArgument;
   }
   live->geometry_set = true;
@@ -97,8 +105,8 @@ extern "C" int32_t ANativeWindow_setBuffersGeometry(ANativeWindow *window, int32
 
 extern "C" ANativeWindow *ov_platform_native_window_acquire_for_surface(int64_t surface_id, int32_t width,
                                                                        int32_t height) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  std::unique_ptr<ANativeWindow> &slot = g_windows[surface_id];
+  std::lock_guard<std::mutex> lock(registry().mutex);
+  std::unique_ptr<ANativeWindow> &slot = registry().windows[surface_id];
   if (slot) {
     ++slot->refcount;
   } else {
@@ -108,24 +116,24 @@ extern "C" ANativeWindow *ov_platform_native_window_acquire_for_surface(int64_t 
 }
 
 extern "C" ANativeWindow *ov_platform_native_window_find(int64_t surface_id) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  auto it = g_windows.find(surface_id);
-  return it == g_windows.end() ? nullptr : it->second.get();
+  std::lock_guard<std::mutex> lock(registry().mutex);
+  auto it = registry().windows.find(surface_id);
+  return it == registry().windows.end() ? nullptr : it->second.get();
 }
 
 extern "C" size_t ov_platform_native_window_live_count(void) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  return g_windows.size();
+  std::lock_guard<std::mutex> lock(registry().mutex);
+  return registry().windows.size();
 }
 
 extern "C" int32_t ov_platform_native_window_refcount(const ANativeWindow *window) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(registry().mutex);
   ANativeWindow *live = FindLiveByAddress(window);
   return live ? live->refcount : 0;
 }
 
 extern "C" int ov_platform_native_window_set_size(ANativeWindow *window, int32_t width, int32_t height) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(registry().mutex);
   ANativeWindow *live = FindLiveByAddress(window);
   if (!live) return -1;
   live->width = width;
@@ -134,13 +142,13 @@ extern "C" int ov_platform_native_window_set_size(ANativeWindow *window, int32_t
 }
 
 extern "C" void ov_platform_native_window_fail_set_buffers_geometry(int failing) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_fail_geometry = failing != 0;
+  std::lock_guard<std::mutex> lock(registry().mutex);
+  registry().fail_geometry = failing != 0;
 }
 
 extern "C" int ov_platform_native_window_buffers_geometry(const ANativeWindow *window, int32_t *width,
                                                          int32_t *height, int32_t *format) {
-  std::lock_guard<std::mutex> lock(g_mutex);
+  std::lock_guard<std::mutex> lock(registry().mutex);
   ANativeWindow *live = FindLiveByAddress(window);
   if (!live || !live->geometry_set) return -1;
   if (width) *width = live->buffer_width;

@@ -1,28 +1,29 @@
 #include "queues/engine_wake.h"
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 
 #include "queues/engine_queues.h"
+#include "queues/pending_call_pacing.h"
 #include "queues/sdl2_wake.h"
 #include "session/session_slots.h"
 
 namespace ov_bridge {
 namespace {
 
-// True from scheduling a pending call until it starts running; at most one is scheduled.
-std::atomic<bool> g_pendingCallScheduled{false};
+// The current session's interpreter takes one pending call; 0 when it did.
+int postPendingCall() {
+  const std::shared_ptr<Session> session = currentSession();
+  const std::shared_ptr<LoadedSubstrate> substrate =
+      session != nullptr ? std::atomic_load(&session->substrate) : nullptr;
+  auto post = substrate != nullptr ? substrate->initRecord.post_pending_call : nullptr;
+  return post != nullptr ? post(drainFromPendingCall, nullptr) : -1;
+}
 
 void schedulePendingCall(const Session &session) {
   const std::shared_ptr<LoadedSubstrate> substrate = std::atomic_load(&session.substrate);
-  if (substrate == nullptr) return;
-  auto postPendingCall = substrate->initRecord.post_pending_call;
-  if (postPendingCall == nullptr || g_pendingCallScheduled.exchange(true)) return;
-  // Refused (the interpreter cannot take pending calls yet): a later wake tries again.
-  if (postPendingCall(drainFromPendingCall, nullptr) != 0) {
-    g_pendingCallScheduled.store(false);
-  }
+  if (substrate == nullptr || substrate->initRecord.post_pending_call == nullptr) return;
+  requestPendingCall(postPendingCall);
 }
 
 // The session's bound SDL 3 host or SDL 1.2 layer wakes its own event loop; false when it has
@@ -57,8 +58,7 @@ int wakeEngineThread() {
 }
 
 int drainFromPendingCall(void *) {
-  g_pendingCallScheduled.store(false);
-  ov_renpy_android_drain_main_tasks();
+  runPacedDrain(ov_renpy_android_drain_main_tasks);
   return 0;
 }
 

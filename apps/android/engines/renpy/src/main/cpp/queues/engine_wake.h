@@ -17,7 +17,8 @@
 // The paths, all taken on every wake:
 // 1. Interpreter: at most one pending call that drains the queue is scheduled through the
 //    substrate; the substrate makes the engine thread run it between two bytecodes even while it
-//    runs Python without pause.
+//    runs Python without pause. The next one comes no sooner than the last drain's length after
+//    it (pending_call_pacing.h).
 // 2. Event loop: the SDL 3 host's wake when that host is bound, else the SDL 1.2 layer's video
 //    wake when it is bound and has one, else (also without a Session) the SDL 2 wake flag, which
 //    an SDL 2 event watch of the engine thread turns into one user event (type 0x8000) at SDL's
@@ -30,7 +31,7 @@ namespace ov_bridge {
 // The wake function that SDL_main registers with the engine thread. Answers 0.
 int wakeEngineThread();
 
-// The interpreter runs this as its pending call: it re-arms the pending-call flag, then drains.
+// The interpreter runs this as its pending call: it lets the next one be scheduled, then drains.
 int drainFromPendingCall(void *ignored);
 
 // Engine thread only (the queue's drains and single steps call it): when SDL 2's event system is

@@ -1,11 +1,14 @@
 // A backlog: the engine works in long native calls while Java posts input at a high fixed rate. The
 // queue stays within its bound (input past it is refused), and a stop still ends the session
-// promptly instead of waiting behind the input.
+// promptly instead of waiting behind the input. And input that costs the engine more to handle
+// than Java to post, as on a slow device, leaves the engine its own work.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -23,6 +26,11 @@ using bridge_test::GameSetup;
 namespace natives = bridge_test::natives;
 
 constexpr int kPosters = 4;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr double kSessionDeadlineSeconds = 240;  // instrumented code runs several times slower
+#else
+constexpr double kSessionDeadlineSeconds = 60;
+#endif
 
 TEST(BacklogTest, ABusyEngineKeepsTheQueueBoundedAndAStopEndsTheSessionAheadOfTheInput) {
   GameSetup setup;
@@ -77,5 +85,48 @@ TEST(BacklogTest, ABusyEngineKeepsTheQueueBoundedAndAStopEndsTheSessionAheadOfTh
   EXPECT_LE(mostQueued.load(), ov_bridge::kMainQueueInputBound + 2);
 }
 
-}  // namespace
+// Each input costs the engine thread a quarter of a millisecond and arrives far faster than that,
+// from the first moment of the session to its end: the queue stays full. Left to drain whenever a
+// post woke it, the interpreter would run a few bytecodes between drains of a full queue, and the
+// session (its engine import, start-up and cleanup) would not end in hours.
+TEST(BacklogTest, InputCostlierToHandleThanToPostStillLetsTheGameRunToItsEnd) {
+  GameSetup setup;
+  setup.steps = {R"({"do": "startup"})", R"({"do": "log", "text": "the game ran"})", R"({"do": "exit", "code": 0})"};
+  GameSession session(setup);
+  ASSERT_EQ(session.prepare(), "");
+  std::atomic<bool> posting{true};
+  std::atomic<long> handled{0};
+  std::vector<std::thread> posters;
+  for (int p = 0; p < 2; ++p) {
+    posters.emplace_back([&posting, &handled] {
+      while (posting.load()) {
+        ov_renpy_bridge_testing_submit_to_engine(
+            [&handled](const std::shared_ptr<ov_bridge::Session> &) {
+              std::this_thread::sleep_for(std::chrono::microseconds(250));
+              ++handled;
+            },
+            ov_bridge::TaskLane::kInput);
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+      }
+    });
+  }
+  struct StopPosting {
+    std::atomic<bool> &posting;
+    std::vector<std::thread> &posters;
+    ~StopPosting() {
+      posting.store(false);
+      for (std::thread &poster : posters) poster.join();
+    }
+  } stopPosting{posting, posters};
+  session.startSdlMain();
+  session.awaitCompletion(nullptr, kSessionDeadlineSeconds);
+  const long handledDuringTheSession = handled.load();
+  posting.store(false);
 
+  EXPECT_EQ(session.joinSdlMain(), 0);
+  EXPECT_EQ(session.snapshots().back().state, OV_RENPY_STATE_FINISHED) << session.snapshots().back().json;
+  EXPECT_NE(session.logFile("log.txt").find("the game ran"), std::string::npos);
+  EXPECT_GT(handledDuringTheSession, static_cast<long>(ov_bridge::kMainQueueInputBound)) << "the input never piled up";
+}
+
+}  // namespace

@@ -54,6 +54,14 @@ std::vector<int (*)(void *)> pendingCalls() {
   std::lock_guard<std::mutex> lock(g_pendingMutex);
   return g_pendingCalls;
 }
+// The calls scheduled once count of them have come, or the ones there are after a long wait: a
+// wake soon after a drain is scheduled later by the pacing thread.
+std::vector<int (*)(void *)> awaitPendingCalls(size_t count) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (pendingCalls().size() < count && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return pendingCalls();
+}
 
 class EngineWakeTest : public ::testing::Test {
  protected:
@@ -170,7 +178,25 @@ TEST_F(EngineWakeTest, OnePendingCallAtATimeAndTheEventLoopIsWokenToo) {
   EXPECT_EQ(TaskRecorder::instance().ids(), (std::vector<intptr_t>{1, 2}));
 
   ov_renpy_android_post_main_task(nullptr, nullptr);
-  EXPECT_EQ(pendingCalls().size(), 2u) << "after it ran, the next wake schedules another";
+  EXPECT_EQ(awaitPendingCalls(2).size(), 2u) << "after it ran, the next wake schedules another";
+}
+
+// A post from a task of the drain (or from any thread while it runs) schedules no call during the
+// drain, and its wake is not lost: the call comes once the drain is over.
+TEST_F(EngineWakeTest, AWakeDuringADrainIsScheduledAfterIt) {
+  prepareWithSubstrate();
+  static size_t duringTheDrain = 0;
+  ov_renpy_android_post_main_task(nullptr, [](void *) {
+    ov_renpy_android_post_main_task(asArg(2), TaskRecorder::record);
+    duringTheDrain = pendingCalls().size();
+  });
+  ASSERT_EQ(pendingCalls().size(), 1u);
+  EXPECT_EQ(pendingCalls()[0](nullptr), 0);
+  EXPECT_EQ(duringTheDrain, 1u) << "a call was scheduled while the drain ran";
+  const auto calls = awaitPendingCalls(2);
+  ASSERT_EQ(calls.size(), 2u) << "the wake during the drain was lost";
+  EXPECT_EQ(calls[1](nullptr), 0);
+  EXPECT_EQ(TaskRecorder::instance().ids(), (std::vector<intptr_t>{2}));
 }
 
 TEST_F(EngineWakeTest, RefusedPendingCallIsTriedAgainByTheNextWake) {
@@ -191,7 +217,7 @@ TEST_F(EngineWakeTest, PendingCallReArmsEvenWhenItRunsOffTheEngineThread) {
   std::thread([] { EXPECT_EQ(pendingCalls()[0](nullptr), 0); }).join();
   EXPECT_TRUE(TaskRecorder::instance().ids().empty()) << "only the engine thread drains";
   ov_renpy_android_post_main_task(nullptr, nullptr);
-  EXPECT_EQ(pendingCalls().size(), 2u);
+  EXPECT_EQ(awaitPendingCalls(2).size(), 2u);
 }
 
 TEST_F(EngineWakeTest, SubstrateWithoutPendingCallsStillWakesTheEventLoop) {
