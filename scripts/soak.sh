@@ -29,6 +29,9 @@ export TSAN_OPTIONS="halt_on_error=1:report_signal_unsafe=0:log_path=$reports:su
 export OV_SOAK_SESSIONS=$sessions
 rm -f "$reports".*
 cd "$build"
+# The sanitizers' dlopen interceptor hides the calling library's run path from the loader, so the
+# libraries the bridge opens by name (catalog providers) are found through the search path.
+export LD_LIBRARY_PATH=${LD_LIBRARY_PATH:+$LD_LIBRARY_PATH:}$build/lib
 status=0
 ctest --output-on-failure --timeout 3600 -R 'SoakTest|BacklogTest|SdlLifetimeRaceTest' || status=$?
 for report in "$reports".*; do
