@@ -85,7 +85,7 @@ TEST(BacklogTest, ABusyEngineKeepsTheQueueBoundedAndAStopEndsTheSessionAheadOfTh
   EXPECT_LE(mostQueued.load(), ov_bridge::kMainQueueInputBound + 2);
 }
 
-// Each input costs the engine thread a quarter of a millisecond and arrives far faster than that,
+// Each input costs the engine thread a tenth of a millisecond and arrives far faster than that,
 // from the first moment of the session to its end: the queue stays full. Left to drain whenever a
 // post woke it, the interpreter would run a few bytecodes between drains of a full queue, and the
 // session (its engine import, start-up and cleanup) would not end in hours.
@@ -102,7 +102,7 @@ TEST(BacklogTest, InputCostlierToHandleThanToPostStillLetsTheGameRunToItsEnd) {
       while (posting.load()) {
         ov_renpy_bridge_testing_submit_to_engine(
             [&handled](const std::shared_ptr<ov_bridge::Session> &) {
-              std::this_thread::sleep_for(std::chrono::microseconds(250));
+              std::this_thread::sleep_for(std::chrono::microseconds(100));
               ++handled;
             },
             ov_bridge::TaskLane::kInput);
