@@ -2,12 +2,10 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "queues/engine_queues.h"
+#include "queues/process_thread.h"
 
 namespace ov_bridge {
 namespace {
@@ -62,13 +60,7 @@ void post(PendingCallPoster poster) {
   }
 }
 
-void startPacer() {
-  try {
-    std::thread(runPacer).detach();
-  } catch (const std::system_error &) {
-    std::abort();
-  }
-}
+void startPacer() { startProcessThread(runPacer); }
 
 }  // namespace
 

@@ -1,10 +1,8 @@
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "queues/engine_queues.h"
+#include "queues/process_thread.h"
 #include "queues/task_fifo.h"
 
 namespace ov_bridge {
@@ -40,13 +38,7 @@ thread_local bool t_isWorker = false;
   }
 }
 
-void startWorker() {
-  try {
-    std::thread(runWorker).detach();
-  } catch (const std::system_error &) {
-    std::abort();
-  }
-}
+void startWorker() { startProcessThread(runWorker); }
 
 }  // namespace
 }  // namespace ov_bridge
