@@ -80,11 +80,13 @@ struct Frame {
 };
 
 // Stand-in state, touched from any thread; g_mutex is a leaf lock (never held across Mesa calls
-// that could call back).
-std::mutex g_mutex;
-std::map<EGLSurface, WindowSurface> g_window_surfaces;
-std::map<const ANativeWindow *, int32_t> g_swaps;
-std::map<const ANativeWindow *, Frame> g_frames;
+// that could call back). The mutex and maps are never destroyed: an engine thread that outlives
+// main (as an activity's SDL thread may) still swaps and destroys its surface while the exit
+// handlers run.
+std::mutex &g_mutex = *new std::mutex;
+std::map<EGLSurface, WindowSurface> &g_window_surfaces = *new std::map<EGLSurface, WindowSurface>;
+std::map<const ANativeWindow *, int32_t> &g_swaps = *new std::map<const ANativeWindow *, int32_t>;
+std::map<const ANativeWindow *, Frame> &g_frames = *new std::map<const ANativeWindow *, Frame>;
 int32_t g_fail_error[OV_PLATFORM_EGL_CALL_COUNT] = {};
 int32_t g_fail_count[OV_PLATFORM_EGL_CALL_COUNT] = {};
 int32_t g_calls[OV_PLATFORM_EGL_CALL_COUNT] = {};
