@@ -1,10 +1,12 @@
 // Times input on its way into a whole session: from the Java input native (called through the JVM)
 // to the key event entering the SDL event queue that the stand-in engine reads, with the engine
-// idle (waiting for events) and busy (running Python without reading events), and the cost of one
-// snapshot call during a session. Beside each input figure stands its floor, measured in the same
+// idle (asleep in SDL's event wait: each input is sent at a random moment of the wait, once the
+// engine has pumped again after the last one) and busy (running Python without reading events,
+// inputs back to back), and the cost of one snapshot call during a session. Beside each input figure stands its floor, measured in the same
 // run: a bare hand-off from one thread to another that waits on a mutex and condition variable.
 // Figures one a line with their units; not a test.
 #include <SDL.h>
+#include <gtest/gtest.h>
 #include <jni.h>
 
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <random>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -32,10 +35,15 @@ constexpr int kSnapshotCalls = 2000;
 constexpr int kMeasuredScancode = 4;  // A: the benchmark's events
 constexpr int kNextPhaseScancode = 5;  // B: ends the idle phase
 constexpr auto kArrivalWait = std::chrono::seconds(10);
+// The idle phase sends each input this long at most after the engine's first pump of its wait:
+// about one period of SDL's polling wait (SDL_Delay(1) between pumps), so inputs land at every
+// moment of it.
+constexpr int kLongestIdlePauseMicros = 1000;
 
 // Written by the engine thread in SDL's event watch, read by the benchmark thread.
 std::atomic<uint64_t> g_arrivals{0};
 std::atomic<int64_t> g_lastArrivalNanos{0};
+std::atomic<uint64_t> g_pumps{0};  // poll sentinels: SDL pushes one as the engine pumps in its wait
 
 int64_t nanosNow() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
@@ -45,6 +53,8 @@ int SDLCALL watchArrivals(void *, SDL_Event *event) {
   if ((event->type == SDL_KEYDOWN || event->type == SDL_KEYUP) && event->key.keysym.scancode == kMeasuredScancode) {
     g_lastArrivalNanos.store(nanosNow());
     g_arrivals.fetch_add(1);
+  } else if (event->type == SDL_POLLSENTINEL) {
+    g_pumps.fetch_add(1);
   }
   return 1;
 }
@@ -60,30 +70,60 @@ class NativeRenPy {
     stop_ = env_->GetStaticMethodID(type_, "stop", "()V");
     ov::jvm::throwIfException(env_, "NativeRenPy methods");
   }
+  // Each call checks for an exception before the next JNI call, as an application must: under
+  // -Xcheck:jni an unchecked one makes the VM print a warning with its native stack at every later
+  // call, which costs hundreds of microseconds and would be timed as input.
   void key(int type, int scancode) {
     env_->CallStaticVoidMethod(type_, input_, type, 0, scancode, 0, 0.0f, 0.0f, static_cast<jlong>(0));
+    check("NativeRenPy.input");
   }
-  void snapshot() { env_->DeleteLocalRef(env_->CallStaticObjectMethod(type_, snapshot_)); }
-  void stop() { env_->CallStaticVoidMethod(type_, stop_); }
+  void snapshot() {
+    env_->DeleteLocalRef(env_->CallStaticObjectMethod(type_, snapshot_));
+    check("NativeRenPy.snapshot");
+  }
+  void stop() {
+    env_->CallStaticVoidMethod(type_, stop_);
+    check("NativeRenPy.stop");
+  }
 
  private:
+  void check(const char *what) {
+    if (env_->ExceptionCheck()) ov::jvm::throwIfException(env_, what);
+  }
+
   JNIEnv *env_;
   jclass type_;
   jmethodID input_, snapshot_, stop_;
 };
 
+template <typename Done>
+void spinUntil(Done done, const char *failure) {
+  const auto deadline = Clock::now() + kArrivalWait;
+  while (!done()) {
+    if (Clock::now() > deadline) throw std::runtime_error(failure);
+    std::this_thread::yield();
+  }
+}
+
+enum class Engine { kIdle, kBusy };
+
 // Microseconds from each input call to its event's arrival in SDL's queue, one event at a time.
-std::vector<double> measureLatencies(NativeRenPy &natives) {
+// Sent back to back, an input would meet the idle engine on its way back into the wait, not
+// asleep in it.
+std::vector<double> measureLatencies(NativeRenPy &natives, Engine engine) {
+  std::mt19937 random(20261219);
+  std::uniform_int_distribution<int> pauseMicros(0, kLongestIdlePauseMicros);
   std::vector<double> latencies;
   for (int i = 0; i < kEventsPerPhase; ++i) {
+    if (engine == Engine::kIdle) {
+      const uint64_t pumps = g_pumps.load();
+      spinUntil([pumps] { return g_pumps.load() != pumps; }, "the idle engine never pumped SDL's events");
+      std::this_thread::sleep_for(std::chrono::microseconds(pauseMicros(random)));
+    }
     const uint64_t before = g_arrivals.load();
     const int64_t sent = nanosNow();
     natives.key(i % 2 == 0 ? OV_RENPY_INPUT_KEY_DOWN : OV_RENPY_INPUT_KEY_UP, kMeasuredScancode);
-    const auto deadline = Clock::now() + kArrivalWait;
-    while (g_arrivals.load() == before) {
-      if (Clock::now() > deadline) throw std::runtime_error("an input event never reached SDL's queue");
-      std::this_thread::yield();
-    }
+    spinUntil([before] { return g_arrivals.load() != before; }, "an input event never reached SDL's queue");
     latencies.push_back(static_cast<double>(g_lastArrivalNanos.load() - sent) / 1000.0);
   }
   return latencies;
@@ -161,7 +201,7 @@ std::vector<std::string> run() {
   SDL_AddEventWatch(watchArrivals, nullptr);
 
   const std::vector<double> idleFloor = measureHandOffs();
-  const std::vector<double> idle = measureLatencies(natives);
+  const std::vector<double> idle = measureLatencies(natives, Engine::kIdle);
   const auto snapshotStart = Clock::now();
   for (int i = 0; i < kSnapshotCalls; ++i) natives.snapshot();
   const double snapshotMicros =
@@ -171,7 +211,7 @@ std::vector<std::string> run() {
   natives.key(OV_RENPY_INPUT_KEY_UP, kNextPhaseScancode);
   awaitLine(session, "busy: begun");
   const std::vector<double> busyFloor = measureHandOffs();
-  const std::vector<double> busy = measureLatencies(natives);
+  const std::vector<double> busy = measureLatencies(natives, Engine::kBusy);
   natives.stop();
   session.awaitCompletion();
   session.joinSdlMain();
@@ -193,7 +233,12 @@ int main() {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   try {
-    for (const std::string &line : run()) std::printf("%s\n", line.c_str());
+    const std::vector<std::string> lines = run();
+    // The JVM harness reports each -Xcheck:jni warning as a failure; its stack print alone would
+    // distort every figure after it.
+    if (::testing::UnitTest::GetInstance()->ad_hoc_test_result().Failed())
+      throw std::runtime_error("the JVM warned of JNI misuse (-Xcheck:jni)");
+    for (const std::string &line : lines) std::printf("%s\n", line.c_str());
   } catch (const std::exception &error) {
     std::fprintf(stderr, "input latency benchmark: %s\n", error.what());
     return 1;
