@@ -125,6 +125,71 @@ TEST_F(EngineWakeTest, AWakeBeforeSdlStartsReachesTheEventLoopOnceItRuns) {
   EXPECT_EQ(pollUserEvents().size(), 1u) << "the next drain registered it again";
 }
 
+// How an engine reads SDL's queue once it is idle; each answers the first user event it returns,
+// or 0 when it returned none. The engines wait with SDL_WaitEvent(Timeout) and poll with
+// SDL_PollEvent (a first poll that meets the end of a poll cycle answers nothing, as SDL does).
+struct IdleReadCase {
+  const char *name;
+  Uint32 (*read)();
+};
+void PrintTo(const IdleReadCase &c, std::ostream *os) { *os << c.name; }
+
+Uint32 firstUserEvent(SDL_Event event) { return event.type >= SDL_USEREVENT ? event.type : 0; }
+const IdleReadCase kIdleReadCases[] = {
+    {"WaitWithTimeout",
+     [] {
+       SDL_Event event;
+       return SDL_WaitEventTimeout(&event, 60000) == 1 ? firstUserEvent(event) : 0u;
+     }},
+    {"WaitWithoutTakingTheEvent",
+     [] {
+       if (SDL_WaitEventTimeout(nullptr, 60000) != 1) return 0u;
+       SDL_Event event;
+       return SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_USEREVENT, SDL_LASTEVENT) == 1 ? event.type : 0u;
+     }},
+    {"PollUntilAnEvent",
+     [] {
+       SDL_Event event;
+       for (int polls = 0; polls < 2; ++polls) {
+         if (SDL_PollEvent(&event)) return firstUserEvent(event);
+       }
+       return 0u;
+     }},
+};
+
+// SDL pushes one poll sentinel at each pump of its waits and polls; the wake watch sees it there.
+std::atomic<int> g_pumps{0};
+int SDLCALL countPumps(void *, SDL_Event *event) {
+  if (event->type == SDL_POLLSENTINEL) ++g_pumps;
+  return 1;
+}
+
+class IdleReadTest : public EngineWakeTest, public ::testing::WithParamInterface<IdleReadCase> {};
+
+// An engine that just took an event ahead of its poll sentinel leaves that sentinel queued, and
+// SDL's next wait or poll then begins without a pump. A wake posted meanwhile is still in the
+// queue when the first pump after it ends: the read returns it there, not one poll later.
+TEST_P(IdleReadTest, AWakeWhileASentinelIsQueuedReturnsAtTheFirstPump) {
+  SDL_Event key;
+  SDL_zero(key);
+  key.type = SDL_KEYDOWN;
+  ASSERT_EQ(SDL_PushEvent(&key), 1) << SDL_GetError();
+  SDL_Event taken;
+  ASSERT_EQ(SDL_PollEvent(&taken), 1);
+  ASSERT_EQ(taken.type, static_cast<Uint32>(SDL_KEYDOWN)) << "the poll's own sentinel stays queued behind it";
+
+  SDL_AddEventWatch(countPumps, nullptr);
+  g_pumps = 0;
+  std::thread([] { ov_renpy_android_post_main_task(nullptr, nullptr); }).join();
+  const Uint32 got = GetParam().read();
+  SDL_DelEventWatch(countPumps, nullptr);
+  EXPECT_EQ(got, 0x8000u);
+  EXPECT_EQ(g_pumps.load(), 1) << "pumps before the wake's event came back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, IdleReadTest, ::testing::ValuesIn(kIdleReadCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 struct EventLoopCase {
   const char *name;
   bool sdl3;
