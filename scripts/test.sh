@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, configures, builds everything and runs every test,
-# then runs the fuzzers for a bounded time in a build tree of their own beside the plain one.
-# OV_TEST_PLAIN_ONLY=1 stops after the plain run. OV_TEST_SANITIZERS=1 also runs the tree under
-# AddressSanitizer + UndefinedBehaviorSanitizer (every test) and under ThreadSanitizer (the
-# bridge's and the runtime's tests); they are not yet part of the default run (see README).
+# then the tree under AddressSanitizer + UndefinedBehaviorSanitizer (every test), under
+# ThreadSanitizer (the bridge's and the runtime's tests) and the fuzzers for a bounded time, each in
+# a build tree of its own beside the plain one. OV_TEST_PLAIN_ONLY=1 stops after the plain run;
+# OV_TEST_SANITIZERS=0 leaves the two sanitizer runs out.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${OV_BUILD_DIR:-$top/build}
@@ -19,7 +19,7 @@ cmake --build "$build" -j "$jobs"
 export OV_ASAN_UBSAN_BUILD_DIR=${OV_ASAN_UBSAN_BUILD_DIR:-$build-asan-ubsan}
 export OV_TSAN_BUILD_DIR=${OV_TSAN_BUILD_DIR:-$build-tsan}
 export OV_FUZZ_BUILD_DIR=${OV_FUZZ_BUILD_DIR:-$build-fuzz}
-if [ "${OV_TEST_SANITIZERS:-0}" = 1 ]; then
+if [ "${OV_TEST_SANITIZERS:-1}" = 1 ]; then
   "$top/scripts/sanitize.sh" asan
   "$top/scripts/sanitize.sh" tsan
 fi
