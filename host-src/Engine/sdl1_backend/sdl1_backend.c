@@ -97,7 +97,7 @@ static int end_main_loop(RenPyRuntime *rt, uint32_t status) {
 static const OVRenPyMediaBackendV1 backend = {
     .magic = OV_RENPY_MEDIA_BACKEND_MAGIC,
     .version = OV_RENPY_MEDIA_BACKEND_VERSION,
-    .size = sizeof(OVRenPyMediaBackendV1),
+    .size = OV_RENPY_MEDIA_BACKEND_SIZE,
     .reserved = 0,
     .name = "media-backend-sdl1",
     .variant = "shared-ios-sdl1",
